@@ -1,0 +1,31 @@
+// The run from start to end: the argument, the order of the opens, the final
+// placing of the files and the exit status.
+#pragma once
+
+#include <string>
+
+#include "filter/run_state.h"
+
+namespace teko {
+
+// The work file, a relative name, so it lies in the current directory.
+inline constexpr char work_file_name[] = "teko.out";
+
+// Runs TEKO on argument 1 and returns the exit status: 0, 1, or -1 when the
+// final placing of the files failed.
+int run_filter(RunState& state, int argument_count, char** arguments);
+
+// Prints the help screen, the program's only documentation.
+void show_help(RunState& state);
+
+// Prints the summary, then removes the work file or puts it in the input's
+// place. Returns 0 when the last file operation succeeded, -1 otherwise.
+int finish_run(RunState& state, const std::string& input_name);
+
+// Moves the input to its backup name and the work file to the input's name.
+// Returns 0 when the work file took the input's name; otherwise the input is
+// back under its own name where possible, a message says where everything
+// is, and the result is -1.
+int replace_input(RunState& state, const std::string& input_name, const std::string& work_name);
+
+}  // namespace teko

@@ -1,0 +1,43 @@
+// The end of a normal run: the summary, then the work file removed or put in
+// the input's place with the input kept under its backup name.
+#include "driver/driver.h"
+
+#include "filter/file_names.h"
+#include "filter/messages.h"
+#include "platform/platform.h"
+
+namespace teko {
+
+int finish_run(RunState& state, const std::string& input_name)
+{
+    if (state.deleted_count == 0) {
+        console_print(state.console, nothing_deleted_text);
+        return platform::remove_file(work_file_name) == 0 ? 0 : -1;
+    }
+    console_print(state.console, deleted_count_text, {state.deleted_count});
+    // The summary is out before any file moves, whatever the renames do.
+    flush_text_writer(state.console.out);
+    return replace_input(state, input_name, work_file_name);
+}
+
+int replace_input(RunState& state, const std::string& input_name, const std::string& work_name)
+{
+    std::string backup_name = backup_name_for(input_name);
+    // Neither rename ever replaces, so an existing backup survives, and a
+    // name that is its own backup simply fails here.
+    if (platform::rename_no_replace(input_name, backup_name) != 0) {
+        console_print(state.console, input_kept_text, {input_name, work_name});
+        return -1;
+    }
+    if (platform::rename_no_replace(work_name, input_name) == 0)
+        return 0;
+    // The work file could not follow (another file system, for one): the
+    // input goes back to its own name rather than leave that name empty.
+    if (platform::rename_no_replace(backup_name, input_name) == 0)
+        console_print(state.console, input_kept_text, {input_name, work_name});
+    else
+        console_print(state.console, input_moved_text, {input_name, backup_name, work_name});
+    return -1;
+}
+
+}  // namespace teko

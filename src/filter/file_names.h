@@ -1,0 +1,21 @@
+// The naming rule shared by the pattern file and the backup: a name's
+// extension is what follows the last '.' of its last component.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace teko {
+
+// `path` without the extension of its file name (the '.' goes too); `path`
+// whole when the file name has no '.'.
+std::string strip_extension(std::string_view path);
+
+// Where the pattern file of the program at `program_path` lies: the same
+// directory and name, with the extension ".cfg".
+std::string pattern_path_for(std::string_view program_path);
+
+// The backup name of `input_name`: the same place and name, with ".SAV".
+std::string backup_name_for(std::string_view input_name);
+
+}  // namespace teko

@@ -1,0 +1,30 @@
+// The program's messages beyond the help screen, kept together so that every
+// wording stands in one place.
+#pragma once
+
+#include <string_view>
+
+namespace teko {
+
+// There were no lines to delete.
+constexpr std::string_view nothing_deleted_text = "\n  削除対象行はありませんでした。\n";
+
+// N lines matched and were deleted.
+constexpr std::string_view deleted_count_text = "\n  %d 行が一致し削除しました。\n";
+
+// The file could not be read (reason); no file was changed.
+constexpr std::string_view read_failure_text = "%sを読み込めません（%s）。ファイルは変更していません\n";
+
+// The file could not be written (reason); no file was changed.
+constexpr std::string_view write_failure_text = "%sに書き込めません（%s）。ファイルは変更していません\n";
+
+// The input is the work file itself and cannot be processed.
+constexpr std::string_view input_is_work_file_text = "%sは作業ファイル %s と同じファイルなので処理できません\n";
+
+// The input was left unchanged; the filtered text is in the work file.
+constexpr std::string_view input_kept_text = "  %sは変更していません。削除後のテキストは %s にあります。\n";
+
+// The input now lies under the backup name; the filtered text is in the work file.
+constexpr std::string_view input_moved_text = "  %sは %s に残っています。削除後のテキストは %s にあります。\n";
+
+}  // namespace teko

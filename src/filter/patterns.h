@@ -1,0 +1,23 @@
+// The pattern file beside the executable and the list of line beginnings.
+#pragma once
+
+#include <string_view>
+
+#include "filter/run_state.h"
+
+namespace teko {
+
+constexpr unsigned char comment_mark = ';';
+
+// Sets program_prefix: the program's path without the extension of its name.
+void set_program_prefix(RunState& state, std::string_view program_path);
+
+// Adds `entry` as the next entry when fewer than max_patterns are stored.
+void store_pattern(RunState& state, const RecordBuffer& entry);
+
+// Reads the pattern file of the program at `program_path` into the list.
+// Returns false, the reason printed and exit_status set to 1, when it cannot
+// be opened or read.
+bool load_patterns(RunState& state, std::string_view program_path);
+
+}  // namespace teko

@@ -1,0 +1,50 @@
+// Everything one run of TEKO knows, in one place, created by the entry and
+// handed by reference to every procedure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "textio/console.h"
+#include "textio/text_reader.h"
+#include "textio/text_writer.h"
+
+namespace teko {
+
+constexpr int max_patterns = 50;
+constexpr std::size_t excerpt_width = 70;
+
+// The registered line beginnings, in the order of the pattern file. Besides
+// the entries as they were read it keeps what makes trying them cheap.
+struct PatternList {
+    RecordBuffer entries[max_patterns];
+    std::size_t matching_length[max_patterns] = {};
+    bool first_byte_used[256] = {};    // some entry begins with this byte
+    bool has_empty_entry = false;      // some entry matches every record
+};
+
+struct RunState {
+    // Files of the run.
+    TextReader input_file;
+    TextWriter work_file;
+    Console console;
+    int exit_status = 0;
+
+    // The pattern file and its entries.
+    std::string program_prefix;
+    std::string pattern_path;
+    TextReader pattern_file;
+    PatternList patterns;
+    int pattern_count = 0;
+    RecordBuffer pattern_line;
+
+    // The record loop. Counts are wide: logs run past any 16-bit number.
+    RecordBuffer record;
+    std::uint64_t line_number = 0;
+    std::uint64_t deleted_count = 0;
+    bool delete_current = false;
+    bool after_match = false;
+};
+
+}  // namespace teko

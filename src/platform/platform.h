@@ -1,0 +1,63 @@
+// The few operating-system services TEKO needs, behind one small interface so
+// that a second platform is one more source file and nothing else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace teko::platform {
+
+// Where a file lives, enough to tell whether two names reach the same file.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+};
+
+// Full path of the running executable as the system knows it, or "" when the
+// system cannot tell.
+std::string own_executable_path();
+
+// True for the characters that end a directory part of a path.
+bool is_path_separator(char c);
+
+// Opens an existing regular file for reading without blocking on FIFOs or
+// devices. Returns the descriptor, or -1 (errno set) for anything else.
+int open_regular_for_reading(const std::string& path);
+
+// Opens the work file for writing: creates it with exactly the permission bits
+// `mode`, or empties an existing regular file and sets them. Never follows a
+// symbolic link. Returns the descriptor, or -1.
+int open_work_file(const char* name, unsigned mode);
+
+// Permission bits of an open file, or 0600 when they cannot be had.
+unsigned file_mode(int fd);
+
+bool file_identity(int fd, FileIdentity& identity);
+bool path_identity(const char* path, FileIdentity& identity);
+
+// Reads at most `size` bytes; returns the count, 0 at end of file, -1 on error.
+long read_some(int fd, void* buffer, std::size_t size);
+
+// Writes every byte or returns false with errno set.
+bool write_all(int fd, const void* data, std::size_t size);
+
+int close_file(int fd);
+
+// Renames `from` to `to`, failing (-1) when `to` exists or lies on another
+// file system. Returns 0 on success.
+int rename_no_replace(const std::string& from, const std::string& to);
+
+int remove_file(const std::string& name);
+
+// When `path` does not exist, the name of the one entry of its directory that
+// equals it ignoring ASCII case; otherwise, or when there is none, `path`.
+std::string match_name_ignoring_case(const std::string& path);
+
+// True when the console expects UTF-8 rather than Shift_JIS.
+bool console_wants_utf8();
+
+// The system's description of an error number.
+std::string error_text(int error);
+
+}  // namespace teko::platform

@@ -1,0 +1,249 @@
+// The platform layer on Linux and other POSIX systems.
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
+
+namespace teko::platform {
+
+namespace {
+
+// Returns 0, or the errno of the failure.
+int clear_nonblocking(int fd)
+{
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1)
+        return errno;
+    return 0;
+}
+
+int fail_closing(int fd, int error)
+{
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
+// Opens without blocking (a FIFO with no writer would hang the run), then
+// insists on a regular file and restores blocking reads.
+int open_regular(const char* path, int flags)
+{
+    int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        return fail_closing(fd, errno);
+    if (!S_ISREG(status.st_mode))
+        return fail_closing(fd, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    if (int error = clear_nonblocking(fd))
+        return fail_closing(fd, error);
+    return fd;
+}
+
+bool equal_ignoring_ascii_case(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a);
+        unsigned char y = static_cast<unsigned char>(*b);
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return *a == *b;
+}
+
+int rename_by_link(const char* from, const char* to)
+{
+    if (::link(from, to) != 0)
+        return -1;
+    if (::unlink(from) != 0) {
+        int error = errno;
+        ::unlink(to);
+        errno = error;
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string own_executable_path()
+{
+    std::vector<char> buffer(256);
+    for (;;) {
+        ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0)
+            return {};
+        if (static_cast<std::size_t>(length) < buffer.size())
+            return std::string(buffer.data(), static_cast<std::size_t>(length));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool is_path_separator(char c)
+{
+    return c == '/';
+}
+
+int open_regular_for_reading(const std::string& path)
+{
+    return open_regular(path.c_str(), O_RDONLY);
+}
+
+int open_work_file(const char* name, unsigned mode)
+{
+    // No O_TRUNC: an existing name is emptied only once it has proved to be a
+    // regular file whose permissions could be set, so a device or a file we
+    // may not restrict is left alone.
+    int fd = ::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                    static_cast<mode_t>(mode));
+    if (fd < 0)
+        return -1;
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        return fail_closing(fd, errno);
+    if (!S_ISREG(status.st_mode))
+        return fail_closing(fd, EINVAL);
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || ::ftruncate(fd, 0) != 0)
+        return fail_closing(fd, errno);
+    if (int error = clear_nonblocking(fd))
+        return fail_closing(fd, error);
+    return fd;
+}
+
+unsigned file_mode(int fd)
+{
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        return 0600;
+    return static_cast<unsigned>(status.st_mode) & 0777u;
+}
+
+bool file_identity(int fd, FileIdentity& identity)
+{
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        return false;
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.file = static_cast<std::uint64_t>(status.st_ino);
+    return true;
+}
+
+bool path_identity(const char* path, FileIdentity& identity)
+{
+    struct stat status;
+    if (::stat(path, &status) != 0)
+        return false;
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.file = static_cast<std::uint64_t>(status.st_ino);
+    return true;
+}
+
+long read_some(int fd, void* buffer, std::size_t size)
+{
+    for (;;) {
+        ssize_t count = ::read(fd, buffer, size);
+        if (count >= 0 || errno != EINTR)
+            return static_cast<long>(count);
+    }
+}
+
+bool write_all(int fd, const void* data, std::size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t count = ::write(fd, bytes, size);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (count == 0) {
+            errno = EIO;
+            return false;
+        }
+        bytes += count;
+        size -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+int close_file(int fd)
+{
+    return ::close(fd) == 0 ? 0 : -1;
+}
+
+int rename_no_replace(const std::string& from, const std::string& to)
+{
+#if defined(__linux__) && defined(SYS_renameat2)
+    long result = ::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1u /* RENAME_NOREPLACE */);
+    if (result == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return -1;
+#endif
+    // Some file systems cannot rename without replacing; a hard link can
+    // never replace either, so it stands in.
+    return rename_by_link(from.c_str(), to.c_str());
+}
+
+int remove_file(const std::string& name)
+{
+    return ::unlink(name.c_str()) == 0 ? 0 : -1;
+}
+
+std::string match_name_ignoring_case(const std::string& path)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) == 0)
+        return path;
+    std::size_t slash = path.find_last_of('/');
+    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* entries = ::opendir(directory.c_str());
+    if (entries == nullptr)
+        return path;
+    // When several names differ only in case, the smallest is taken so the
+    // choice does not depend on the order of the directory.
+    std::string found;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (equal_ignoring_ascii_case(entry->d_name, name.c_str()) &&
+            (found.empty() || std::strcmp(entry->d_name, found.c_str()) < 0))
+            found = entry->d_name;
+    }
+    ::closedir(entries);
+    if (found.empty())
+        return path;
+    return slash == std::string::npos ? found : directory + found;
+}
+
+bool console_wants_utf8()
+{
+    if (std::setlocale(LC_CTYPE, "") == nullptr)
+        return false;
+    const char* codeset = ::nl_langinfo(CODESET);
+    return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+std::string error_text(int error)
+{
+    return std::strerror(error);
+}
+
+}  // namespace teko::platform

@@ -1,0 +1,49 @@
+// Console output: the program's own texts in the console's encoding, the
+// bytes of the input exactly as they came, every line feed as CR LF.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "textio/text_writer.h"
+
+namespace teko {
+
+// Standard output. Program texts are written in UTF-8 in the source and go
+// out as Shift_JIS unless `utf8` is set.
+struct Console {
+    TextWriter out;
+    bool utf8 = false;
+};
+
+// One value for a conversion of a format: bytes for "%s", a count for "%d".
+struct FormatArgument {
+    FormatArgument(std::string_view bytes) : text(bytes) {}
+    FormatArgument(const std::string& bytes) : text(bytes) {}
+    FormatArgument(const char* bytes) : text(bytes) {}
+    FormatArgument(std::uint64_t count) : number(count), is_number(true) {}
+
+    std::string_view text;
+    std::uint64_t number = 0;
+    bool is_number = false;
+};
+
+// Prints `format`, a program text with the conversions "%s", "%-Ns", "%d" and
+// "%Nd", each taking the next argument. Arguments are passed through as bytes
+// and count one column a byte; padding never cuts.
+void console_print(Console& console, std::string_view format,
+                   std::initializer_list<FormatArgument> arguments = {});
+
+// The open-failure message, one text for every file that cannot be opened.
+void print_open_failure(Console& console, std::string_view name);
+
+// Writes a program text alone, converted for the console.
+void put_program_text(Console& console, std::string_view text);
+
+// Converts UTF-8 program text to Shift_JIS, appending to `out`. A character
+// with no Shift_JIS form becomes '?'; returns false when one was met.
+bool utf8_to_shift_jis(std::string_view text, std::string& out);
+
+}  // namespace teko

@@ -1,0 +1,117 @@
+// Buffered DOS text output with one place that notices failed writes.
+#include "textio/text_writer.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace teko {
+
+namespace {
+
+void start_writer(TextWriter& writer, std::size_t block_size)
+{
+    writer.block = std::make_unique<unsigned char[]>(block_size);
+    writer.block_size = block_size;
+    writer.used = 0;
+    writer.error = 0;
+}
+
+void emit(TextWriter& writer, const void* data, std::size_t size)
+{
+    if (writer.error != 0 || size == 0)
+        return;
+    if (writer.fd >= 0) {
+        if (!platform::write_all(writer.fd, data, size))
+            writer.error = errno != 0 ? errno : EIO;
+    } else if (writer.memory != nullptr) {
+        writer.memory->append(static_cast<const char*>(data), size);
+    }
+}
+
+}  // namespace
+
+void open_text_writer(TextWriter& writer, int fd)
+{
+    writer.fd = fd;
+    writer.memory = nullptr;
+    start_writer(writer, writer_block_size);
+}
+
+void open_memory_writer(TextWriter& writer, std::string& sink, std::size_t block_size)
+{
+    writer.fd = -1;
+    writer.memory = &sink;
+    start_writer(writer, block_size > 0 ? block_size : 1);
+}
+
+void flush_text_writer(TextWriter& writer)
+{
+    emit(writer, writer.block.get(), writer.used);
+    writer.used = 0;
+}
+
+void write_bytes(TextWriter& writer, const void* data, std::size_t size)
+{
+    if (size > writer.block_size - writer.used) {
+        flush_text_writer(writer);
+        if (size >= writer.block_size) {
+            emit(writer, data, size);
+            return;
+        }
+    }
+    std::memcpy(writer.block.get() + writer.used, data, size);
+    writer.used += size;
+}
+
+void write_text(TextWriter& writer, const void* data, std::size_t size)
+{
+    static constexpr unsigned char line_end[2] = {carriage_return, line_feed};
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const void* found = std::memchr(bytes, line_feed, size);
+        std::size_t run = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes) : size;
+        write_bytes(writer, bytes, run);
+        if (found == nullptr)
+            return;
+        write_bytes(writer, line_end, sizeof line_end);
+        bytes += run + 1;
+        size -= run + 1;
+    }
+}
+
+void write_record(TextWriter& writer, const RecordBuffer& record)
+{
+    // A record can hold a line feed only as its last byte, so the conversion
+    // needs no scan.
+    std::size_t length = record.length;
+    bool has_line_feed = length > 0 && record.bytes[length - 1] == line_feed;
+    if (has_line_feed)
+        --length;
+    if (writer.block_size - writer.used >= length + 2) {
+        unsigned char* target = writer.block.get() + writer.used;
+        std::memcpy(target, record.bytes, length);
+        if (has_line_feed) {
+            target[length] = carriage_return;
+            target[length + 1] = line_feed;
+            length += 2;
+        }
+        writer.used += length;
+        return;
+    }
+    write_text(writer, record.bytes, record.length);
+}
+
+bool close_text_writer(TextWriter& writer)
+{
+    flush_text_writer(writer);
+    if (writer.fd >= 0 && platform::close_file(writer.fd) != 0 && writer.error == 0)
+        writer.error = errno != 0 ? errno : EIO;
+    writer.fd = -1;
+    writer.memory = nullptr;
+    writer.block.reset();
+    return writer.error == 0;
+}
+
+}  // namespace teko

@@ -1,0 +1,47 @@
+// Writing DOS text, buffered, to a file or to memory: every line feed goes out
+// as CR LF and nothing is added at the close.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "textio/text_reader.h"
+
+namespace teko {
+
+constexpr std::size_t writer_block_size = 256 * 1024;
+
+// A failed write is remembered, not retried: `error` keeps the first errno and
+// later output is dropped, so one check after the close covers every write.
+struct TextWriter {
+    int fd = -1;
+    std::string* memory = nullptr;     // the sink when fd is -1
+    std::unique_ptr<unsigned char[]> block;
+    std::size_t block_size = 0;
+    std::size_t used = 0;
+    int error = 0;
+};
+
+// Takes over an open descriptor.
+void open_text_writer(TextWriter& writer, int fd);
+
+// Appends everything written to `sink`, flushing every `block_size` bytes.
+void open_memory_writer(TextWriter& writer, std::string& sink,
+                        std::size_t block_size = writer_block_size);
+
+// Writes a record, its line feed as CR LF.
+void write_record(TextWriter& writer, const RecordBuffer& record);
+
+// Writes bytes as they are, with no line-feed conversion.
+void write_bytes(TextWriter& writer, const void* data, std::size_t size);
+
+// Writes text, each line feed as CR LF.
+void write_text(TextWriter& writer, const void* data, std::size_t size);
+
+void flush_text_writer(TextWriter& writer);
+
+// Flushes and releases the file; false when any write or the close failed.
+bool close_text_writer(TextWriter& writer);
+
+}  // namespace teko
