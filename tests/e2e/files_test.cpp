@@ -1,0 +1,184 @@
+// What a run leaves on disk: backup names, refusals that protect the input,
+// failed placings, failed writes and the permissions of the new file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "harness.h"
+
+namespace teko::e2e {
+namespace {
+
+const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
+const std::string filtered = "first\r\nlast\r\n";
+const std::string count_2 = "\r\n  2 行が一致し削除しました。\r\n";
+
+unsigned mode_of(const fs::path& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 0777u : 0u;
+}
+
+TEST(Backup, takes_the_name_of_the_input_less_its_extension)
+{
+    struct Case {
+        const char* input;
+        const char* backup;
+    };
+    const Case cases[] = {
+        {"0416.LOG", "0416.SAV"},
+        {"NOTES", "NOTES.SAV"},
+        {"../logs.d/NOTES", "../logs.d/NOTES.SAV"},
+        {"-dash name with spaces.txt", "-dash name with spaces.SAV"},
+        {"\x93\xfa\x8b\x4c.LOG", "\x93\xfa\x8b\x4c.SAV"},  // Shift_JIS bytes in the name
+        {"日記.LOG", "日記.SAV"},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        fs::create_directory(scratch.root() / "logs.d");
+        scratch.write(c.input, log_text);
+        RunResult result = scratch.run({c.input});
+        EXPECT_EQ(result.status, 0) << c.input;
+        EXPECT_EQ(scratch.read(c.input), filtered) << c.input;
+        EXPECT_EQ(scratch.read(c.backup), log_text) << c.input;
+    }
+}
+
+TEST(Backup, a_long_name_is_never_cut)
+{
+    Scratch scratch;
+    std::string name = std::string(251, 'n') + ".LOG";
+    scratch.write(name, log_text);
+    RunResult result = scratch.run({name});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(scratch.read(std::string(251, 'n') + ".SAV"), log_text);
+}
+
+TEST(Placing, existing_backup_is_never_replaced)
+{
+    Scratch scratch;
+    scratch.write("a.LOG", log_text);
+    scratch.write("a.SAV", "older backup\r\n");
+    RunResult result = scratch.run({"a.LOG"});
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.out, "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n" +
+                              shift_jis(count_2 + "  a.LOGは変更していません。削除後のテキストは teko.out にあります。\r\n"));
+    EXPECT_EQ(scratch.read("a.LOG"), log_text);
+    EXPECT_EQ(scratch.read("a.SAV"), "older backup\r\n");
+    EXPECT_EQ(scratch.read("teko.out"), filtered);
+}
+
+TEST(Placing, input_named_like_its_own_backup_stays)
+{
+    Scratch scratch;
+    scratch.write("a.SAV", log_text);
+    RunResult result = scratch.run({"a.SAV"});
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(scratch.read("a.SAV"), log_text);
+    EXPECT_EQ(scratch.read("teko.out"), filtered);
+}
+
+TEST(Placing, input_on_another_file_system_returns_to_its_name)
+{
+    Scratch scratch;
+    const fs::path other_root = "/dev/shm";
+    struct stat here, there;
+    if (stat(other_root.c_str(), &there) != 0 || stat(scratch.work().c_str(), &here) != 0 ||
+        here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system (/dev/shm) apart from the scratch directory";
+    fs::path input = other_root / ("teko-e2e-" + std::to_string(getpid()) + ".LOG");
+    std::ofstream(input, std::ios::binary) << log_text;
+    RunResult result = scratch.run({input.string()});
+    std::string left = read_file(input);
+    fs::path backup = input;
+    backup.replace_extension(".SAV");
+    bool backup_left = fs::exists(backup);
+    fs::remove(input);
+    fs::remove(backup);
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(left, log_text);
+    EXPECT_FALSE(backup_left);
+    EXPECT_EQ(scratch.read("teko.out"), filtered);
+    EXPECT_NE(result.out.find(shift_jis("は変更していません。")), std::string::npos);
+}
+
+TEST(WorkFile, input_that_is_the_work_file_is_refused_untouched)
+{
+    const std::vector<std::string> names = {"teko.out", "./teko.out", "../work/teko.out", "link.LOG", "hard.LOG"};
+    for (const std::string& name : names) {
+        Scratch scratch;
+        scratch.write("teko.out", log_text);
+        fs::create_symlink("teko.out", scratch.work() / "link.LOG");
+        fs::create_hard_link(scratch.work() / "teko.out", scratch.work() / "hard.LOG");
+        RunResult result = scratch.run({name});
+        EXPECT_EQ(result.status, 1) << name;
+        EXPECT_EQ(result.out, name + shift_jis("は作業ファイル teko.out と同じファイルなので処理できません\r\n"));
+        EXPECT_EQ(scratch.read("teko.out"), log_text) << name;
+        EXPECT_FALSE(scratch.exists("link.SAV") || scratch.exists("hard.SAV") || scratch.exists("teko.SAV"));
+    }
+}
+
+TEST(WorkFile, a_link_in_its_place_is_not_followed)
+{
+    Scratch scratch;
+    scratch.write("a.LOG", log_text);
+    std::ofstream(scratch.root() / "precious", std::ios::binary) << "precious\n";
+    fs::create_symlink("../precious", scratch.work() / "teko.out");
+    RunResult result = scratch.run({"a.LOG"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, shift_jis("teko.outはオープンできません\r\n"));
+    EXPECT_EQ(scratch.read("a.LOG"), log_text);
+    EXPECT_EQ(scratch.read("../precious"), "precious\n");
+}
+
+TEST(WorkFile, failed_write_keeps_the_input_and_removes_the_work_file)
+{
+    Scratch scratch;
+    std::string big;
+    for (int i = 0; i < 20000; ++i)
+        big += "line " + std::to_string(i) + "\r\n>next\r\n\r\n";
+    scratch.write("a.LOG", big);
+    RunResult result = scratch.run({"a.LOG"}, {.file_size_limit = 4096});
+    EXPECT_EQ(result.status, 1);
+    std::string message = shift_jis("teko.outに書き込めません（File too large）。ファイルは変更していません\r\n");
+    ASSERT_GE(result.out.size(), message.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - message.size()), message);
+    EXPECT_EQ(scratch.read("a.LOG"), big);
+    EXPECT_FALSE(scratch.exists("teko.out"));
+    EXPECT_FALSE(scratch.exists("a.SAV"));
+}
+
+TEST(WorkFile, cannot_be_created_in_a_read_only_directory)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only directories";
+    Scratch scratch;
+    scratch.write("a.LOG", log_text);
+    fs::permissions(scratch.work(), fs::perms::owner_read | fs::perms::owner_exec);
+    RunResult result = scratch.run({"a.LOG"});
+    fs::permissions(scratch.work(), fs::perms::owner_all);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, shift_jis("teko.outはオープンできません\r\n"));
+    EXPECT_EQ(scratch.read("a.LOG"), log_text);
+}
+
+TEST(Permissions, the_new_file_keeps_the_mode_of_the_input)
+{
+    for (unsigned mode : {0600u, 0444u, 0640u}) {
+        Scratch scratch;
+        scratch.write("a.LOG", log_text);
+        fs::permissions(scratch.work() / "a.LOG", static_cast<fs::perms>(mode));
+        scratch.write("teko.out", "left by an earlier run\n");
+        fs::permissions(scratch.work() / "teko.out", fs::perms::all);
+        RunResult result = scratch.run({"a.LOG"}, {.umask = 0});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(mode_of(scratch.work() / "a.LOG"), mode);
+        EXPECT_EQ(mode_of(scratch.work() / "a.SAV"), mode);
+        EXPECT_EQ(scratch.read("a.LOG"), filtered);
+    }
+}
+
+}  // namespace
+}  // namespace teko::e2e

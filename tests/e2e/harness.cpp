@@ -1,0 +1,150 @@
+// The end-to-end harness: scratch trees and runs of the real binary.
+#include "harness.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iconv.h>
+#include <iterator>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace teko::e2e {
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string shift_jis(const std::string& utf8)
+{
+    // The test's own converter, independent of the program's table.
+    iconv_t converter = iconv_open("CP932", "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error("no CP932 converter");
+    std::string out(utf8.size() * 2 + 8, '\0');
+    char* in_bytes = const_cast<char*>(utf8.data());
+    std::size_t in_left = utf8.size();
+    char* out_bytes = out.data();
+    std::size_t out_left = out.size();
+    std::size_t result = iconv(converter, &in_bytes, &in_left, &out_bytes, &out_left);
+    iconv_close(converter);
+    if (result == static_cast<std::size_t>(-1))
+        throw std::runtime_error("text has no CP932 form");
+    out.resize(out.size() - out_left);
+    return out;
+}
+
+std::string fixture(const std::string& name)
+{
+    return read_file(fs::path(TEKO_FIXTURES) / name);
+}
+
+Scratch::Scratch()
+{
+    std::string templ = (fs::temp_directory_path() / "teko-e2e-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    root_ = templ;
+    work_ = root_ / "work";
+    fs::create_directories(root_ / "bin");
+    fs::create_directories(work_);
+    // A copy, not a link: the program finds its pattern file from its own
+    // resolved path.
+    program_ = root_ / "bin" / "teko";
+    fs::copy_file(TEKO_BINARY, program_);
+    write_patterns(">next\r\n");
+}
+
+Scratch::~Scratch()
+{
+    std::error_code ignored;
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(root_, ignored);
+}
+
+void Scratch::write_patterns(const std::string& bytes) const
+{
+    std::ofstream(pattern_path(), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void Scratch::write(const fs::path& name, const std::string& bytes) const
+{
+    std::ofstream(work_ / name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string Scratch::read(const fs::path& name) const
+{
+    return read_file(work_ / name);
+}
+
+bool Scratch::exists(const fs::path& name) const
+{
+    return fs::exists(fs::symlink_status(work_ / name));
+}
+
+RunResult Scratch::run(const std::vector<std::string>& arguments, const RunOptions& options) const
+{
+    // A pipe rather than a file, so a file size limit set for the program
+    // does not cut what it prints.
+    int out_pipe[2];
+    if (pipe(out_pipe) != 0)
+        throw std::runtime_error("pipe failed");
+    std::vector<std::string> argv_strings = {program_.string()};
+    argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& s : argv_strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    std::string locale = "LC_ALL=" + options.locale;
+    std::string path = "PATH=/usr/bin:/bin";
+    char* envp[] = {locale.data(), path.data(), nullptr};
+
+    pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        close(out_pipe[0]);
+        if (dup2(out_pipe[1], 1) < 0 || chdir(work_.c_str()) != 0)
+            _exit(127);
+        close(out_pipe[1]);
+        umask(static_cast<mode_t>(options.umask));
+        if (options.file_size_limit >= 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit = {static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execve(argv[0], argv.data(), envp);
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    RunResult result;
+    char buffer[65536];
+    for (;;) {
+        ssize_t count = ::read(out_pipe[0], buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        result.out.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(out_pipe[0]);
+    int wait_status = 0;
+    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(wait_status))
+        result.status = WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status))
+        result.signal = WTERMSIG(wait_status);
+    return result;
+}
+
+}  // namespace teko::e2e

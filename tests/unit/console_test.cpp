@@ -1,0 +1,88 @@
+// The console: exact help-screen bytes in both encodings, the formatted
+// print's conversions, and a Shift_JIS form for every program text.
+#include "textio/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/driver.h"
+#include "filter/messages.h"
+#include "filter/records.h"
+#include "test_support.h"
+
+namespace teko {
+namespace {
+
+using test::MemoryRun;
+
+TEST(Console, help_screen_is_the_fixed_shift_jis_bytes)
+{
+    MemoryRun run;
+    show_help(run.state);
+    EXPECT_EQ(run.console(), test::fixture("help.sjis"));
+}
+
+TEST(Console, help_screen_in_utf8_for_a_utf8_console)
+{
+    MemoryRun run(true);
+    show_help(run.state);
+    EXPECT_EQ(run.console(), test::fixture("help.utf8"));
+}
+
+struct FormatCase {
+    const char* format;
+    FormatArgument argument;
+    std::string expected;
+};
+
+TEST(Console, formatted_print_pads_and_never_cuts)
+{
+    const FormatCase cases[] = {
+        {"%5d: x\n", std::uint64_t{12}, "   12: x\r\n"},
+        {"%5d|", std::uint64_t{1234567}, "1234567|"},
+        {"%d|", std::uint64_t{70000}, "70000|"},
+        {"%-8s|", ">next", ">next   |"},
+        {"%-3s|", "abcdef", "abcdef|"},
+        {"%s|", "\x82\xa0\n", "\x82\xa0\r\n|"},
+    };
+    for (const FormatCase& c : cases) {
+        MemoryRun run;
+        console_print(run.state.console, c.format, {c.argument});
+        EXPECT_EQ(run.console(), c.expected) << c.format;
+    }
+}
+
+TEST(Console, report_line_is_what_the_general_format_prints)
+{
+    const std::string records[] = {">next\n", "\n", std::string(90, 'q'), "\x82\xa0\x82\xa2\n"};
+    for (std::uint64_t number : {std::uint64_t{1}, std::uint64_t{12}, std::uint64_t{32768}, std::uint64_t{123456}}) {
+        for (const std::string& bytes : records) {
+            Excerpt excerpt;
+            make_excerpt(test::record_of(bytes), 1, excerpt_width, excerpt);
+            std::string shown(reinterpret_cast<const char*>(excerpt.bytes), excerpt.length);
+            MemoryRun fast;
+            MemoryRun general;
+            print_report_line(fast.state.console, number, excerpt);
+            console_print(general.state.console, "%5d: %-70s\n", {number, shown});
+            EXPECT_EQ(fast.console(), general.console());
+        }
+    }
+}
+
+TEST(Console, every_program_text_has_a_shift_jis_form)
+{
+    const std::string_view texts[] = {nothing_deleted_text, deleted_count_text, read_failure_text,
+                                      write_failure_text, input_is_work_file_text, input_kept_text,
+                                      input_moved_text, "%sはオープンできません\n"};
+    for (std::string_view text : texts) {
+        std::string converted;
+        EXPECT_TRUE(utf8_to_shift_jis(text, converted)) << text;
+    }
+    std::string converted;
+    ASSERT_TRUE(utf8_to_shift_jis("\n  %d 行が一致し削除しました。\n", converted));
+    EXPECT_EQ(converted, "\n  %d \x8d\x73\x82\xaa\x88\xea\x92\x76\x82\xb5\x8d\xed\x8f\x9c\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42\n");
+}
+
+}  // namespace
+}  // namespace teko

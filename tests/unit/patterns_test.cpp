@@ -1,0 +1,116 @@
+// Reading the pattern file: comments, the limit of 50 entries, entries kept
+// byte for byte, and a file that cannot be found or read.
+#include "filter/patterns.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "test_support.h"
+
+namespace teko {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MemoryRun;
+
+class PatternFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string templ = (fs::temp_directory_path() / "teko-patterns-XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        directory = templ;
+        program = (directory / "teko").string();
+    }
+    void TearDown() override { fs::remove_all(directory); }
+
+    void write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(directory / name, std::ios::binary) << bytes;
+    }
+
+    std::string entry(const RunState& state, int slot)
+    {
+        const RecordBuffer& stored = state.patterns.entries[slot];
+        return std::string(reinterpret_cast<const char*>(stored.bytes), state.patterns.matching_length[slot]);
+    }
+
+    fs::path directory;
+    std::string program;
+};
+
+TEST_F(PatternFile, comments_are_skipped_and_entries_kept_byte_for_byte)
+{
+    write("teko.cfg", "; comment\r\n;>next\r\n>next\r\n ;x\r\n  >next\n\r\n>last");
+    MemoryRun run;
+    ASSERT_TRUE(load_patterns(run.state, program));
+    ASSERT_EQ(run.state.pattern_count, 5);
+    EXPECT_EQ(entry(run.state, 0), ">next");
+    EXPECT_EQ(entry(run.state, 1), " ;x");
+    EXPECT_EQ(entry(run.state, 2), "  >next");
+    EXPECT_EQ(entry(run.state, 3), "") << "an empty line is an entry that matches everything";
+    EXPECT_EQ(entry(run.state, 4), ">last") << "a last line without a line feed";
+    EXPECT_TRUE(run.state.patterns.has_empty_entry);
+    EXPECT_EQ(run.console(), "");
+}
+
+TEST_F(PatternFile, only_the_first_fifty_entries_count)
+{
+    std::string bytes;
+    for (int i = 0; i < 60; ++i)
+        bytes += ";c\n" + std::to_string(i) + "\n";
+    write("teko.cfg", bytes);
+    MemoryRun run;
+    ASSERT_TRUE(load_patterns(run.state, program));
+    ASSERT_EQ(run.state.pattern_count, max_patterns);
+    EXPECT_EQ(entry(run.state, 49), "49");
+}
+
+TEST_F(PatternFile, a_long_line_becomes_two_entries)
+{
+    write("teko.cfg", std::string(119, 'a') + "bc\n");
+    MemoryRun run;
+    ASSERT_TRUE(load_patterns(run.state, program));
+    ASSERT_EQ(run.state.pattern_count, 2);
+    EXPECT_EQ(entry(run.state, 0), std::string(119, 'a'));
+    EXPECT_EQ(entry(run.state, 1), "bc");
+}
+
+TEST_F(PatternFile, found_whatever_the_case_of_its_name)
+{
+    write("TEKO.CFG", ">next\n");
+    MemoryRun run;
+    ASSERT_TRUE(load_patterns(run.state, program));
+    EXPECT_EQ(run.state.pattern_count, 1);
+    EXPECT_EQ(run.state.pattern_path, program + ".cfg");
+}
+
+TEST_F(PatternFile, missing_or_unreadable_ends_the_run_naming_the_derived_path)
+{
+    for (bool as_directory : {false, true}) {
+        if (as_directory)
+            fs::create_directory(directory / "teko.cfg");
+        MemoryRun run;
+        EXPECT_FALSE(load_patterns(run.state, program));
+        EXPECT_EQ(run.state.exit_status, 1);
+        EXPECT_EQ(run.console(), program + ".cfg\x82\xcd\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\r\n");
+    }
+}
+
+TEST_F(PatternFile, a_program_path_without_extension_or_at_all)
+{
+    MemoryRun run;
+    set_program_prefix(run.state, (directory / "bin.d" / "teko").string());
+    EXPECT_EQ(run.state.program_prefix, (directory / "bin.d" / "teko").string());
+    set_program_prefix(run.state, "C:\\BIN\\TEKO.EXE");
+    EXPECT_EQ(run.state.program_prefix, "C:\\BIN\\TEKO");
+    EXPECT_FALSE(load_patterns(run.state, ""));
+    EXPECT_EQ(run.state.pattern_path, ".cfg");
+}
+
+}  // namespace
+}  // namespace teko
