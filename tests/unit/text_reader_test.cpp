@@ -10,35 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "record_oracle.h"
+
 namespace teko {
 namespace {
 
 using namespace std::string_literals;
-
-// The rule as stated: drop every CR, stop for good at 0x1A, end a record at
-// a line feed or at 119 bytes.
-std::vector<std::string> oracle_records(const std::string& input)
-{
-    std::string delivered;
-    for (char c : input) {
-        if (c == '\x1A')
-            break;
-        if (c != '\r')
-            delivered.push_back(c);
-    }
-    std::vector<std::string> records;
-    std::string current;
-    for (char c : delivered) {
-        current.push_back(c);
-        if (c == '\n' || current.size() == record_limit) {
-            records.push_back(current);
-            current.clear();
-        }
-    }
-    if (!current.empty())
-        records.push_back(current);
-    return records;
-}
 
 std::vector<std::string> read_all(const std::string& input, std::size_t block_size)
 {
@@ -91,7 +68,7 @@ class ReaderCases : public testing::TestWithParam<ReaderCase> {};
 TEST_P(ReaderCases, yields_the_records_of_the_rule_at_every_block_size)
 {
     const ReaderCase& c = GetParam();
-    ASSERT_EQ(oracle_records(c.input), c.records) << "the oracle disagrees with the case";
+    ASSERT_EQ(test::oracle_records(c.input), c.records) << "the oracle disagrees with the case";
     for (std::size_t block_size : block_sizes)
         EXPECT_EQ(read_all(c.input, block_size), c.records) << "block size " << block_size;
 }
@@ -126,7 +103,7 @@ TEST(TextReader, random_inputs_match_the_byte_at_a_time_rule)
     std::mt19937 random(20261220);
     for (int round = 0; round < 3000; ++round) {
         std::string input = random_input(random);
-        std::vector<std::string> expected = oracle_records(input);
+        std::vector<std::string> expected = test::oracle_records(input);
         for (std::size_t block_size : block_sizes)
             ASSERT_EQ(read_all(input, block_size), expected) << "round " << round << ", block size " << block_size;
     }
