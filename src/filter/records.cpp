@@ -79,6 +79,9 @@ void filter_records(RunState& state)
     state.after_match = false;
     state.delete_current = false;
     Excerpt excerpt;
+    // Kept records are written straight from the input's block where they
+    // can be, so the work file must copy its run out before each refill.
+    state.input_file.raw_run_writer = &state.work_file;
     while (read_record(state.input_file, state.record)) {
         ++state.line_number;
         if (!state.after_match) {
@@ -96,6 +99,8 @@ void filter_records(RunState& state)
             ++state.deleted_count;
         }
     }
+    end_raw_run(state.work_file);
+    state.input_file.raw_run_writer = nullptr;
 }
 
 }  // namespace teko

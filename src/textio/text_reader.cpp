@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "textio/text_writer.h"
 
 namespace teko {
 
@@ -18,6 +19,8 @@ bool refill(TextReader& reader)
 {
     if (reader.exhausted)
         return false;
+    if (reader.raw_run_writer != nullptr)
+        end_raw_run(*reader.raw_run_writer);
     long count;
     if (reader.fd >= 0) {
         count = platform::read_some(reader.fd, reader.block.get(), reader.block_size);
@@ -60,6 +63,41 @@ std::size_t copy_without_carriage_returns(unsigned char* target, const unsigned 
     }
 }
 
+// The common case, a record that lies whole in the block with at most a CR
+// right before its line feed: one scan, one fixed-size copy. The caller
+// guarantees record_capacity bytes in the block. Returns false, having taken
+// nothing, for anything else.
+bool take_whole_record(TextReader& reader, RecordBuffer& record)
+{
+    const unsigned char* start = reader.block.get() + reader.position;
+    // Raw bytes are handed out only to a reader that knows whose run to end.
+    const unsigned char* raw_start = reader.raw_run_writer != nullptr ? start : nullptr;
+    const void* found = std::memchr(start, line_feed, record_limit);
+    const void* found_cr = std::memchr(start, carriage_return, record_limit);
+    std::size_t taken;
+    std::size_t length;
+    if (found_cr == nullptr) {
+        // No CR: a line with a bare line feed, or a 119-byte piece of a longer line.
+        taken = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - start) + 1 : record_limit;
+        length = taken;
+        if (found == nullptr)
+            record.raw = raw_start;
+    } else {
+        std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(found_cr) - start);
+        if (start[at + 1] != line_feed || (found != nullptr && found < found_cr))
+            return false;
+        taken = at + 2;
+        length = at + 1;
+        record.raw = raw_start;
+    }
+    std::memcpy(record.bytes, start, record_capacity);
+    record.bytes[length - 1] = start[taken - 1];
+    record.length = length;
+    record.raw_length = taken;
+    reader.position += taken;
+    return true;
+}
+
 void start_reader(TextReader& reader, std::size_t block_size)
 {
     reader.block = std::make_unique<unsigned char[]>(block_size);
@@ -92,6 +130,9 @@ void open_memory_reader(TextReader& reader, std::string_view bytes, std::size_t 
 
 bool read_record(TextReader& reader, RecordBuffer& record)
 {
+    record.raw = nullptr;
+    if (reader.end - reader.position >= record_capacity && take_whole_record(reader, record))
+        return true;
     std::size_t length = 0;
     // Each pass takes raw bytes up to the next line feed, but never more than
     // could still fit; dropped carriage returns may leave room for another pass.
@@ -114,6 +155,9 @@ bool read_record(TextReader& reader, RecordBuffer& record)
 
 void close_text_reader(TextReader& reader)
 {
+    if (reader.raw_run_writer != nullptr)
+        end_raw_run(*reader.raw_run_writer);
+    reader.raw_run_writer = nullptr;
     if (reader.fd >= 0)
         platform::close_file(reader.fd);
     reader.fd = -1;

@@ -23,10 +23,18 @@ constexpr unsigned char carriage_return = 0x0D;
 constexpr unsigned char end_of_text = 0x1A;
 
 // One record, carrying its length so that a NUL byte is data like any other.
+// When the record's bytes stand in the reader's block exactly as they are to
+// be written (a CR right before the line feed and nowhere else) and the reader
+// has a raw_run_writer, `raw` points at them, valid until the reader next
+// refills its block; otherwise it is null.
 struct RecordBuffer {
     unsigned char bytes[record_buffer_size] = {};
     std::size_t length = 0;
+    const unsigned char* raw = nullptr;
+    std::size_t raw_length = 0;
 };
+
+struct TextWriter;
 
 // Carriage returns are dropped and 0x1A ends the input as each block arrives,
 // so the record rule only ever sees the delivered bytes.
@@ -40,6 +48,9 @@ struct TextReader {
     std::size_t end = 0;               // bytes of block that may be delivered
     bool exhausted = false;            // no more refills: end of file, 0x1A or an error
     int error = 0;                     // errno of a failed read, 0 when none
+    // A writer whose run of raw records may still point into the block: the
+    // run is copied out before a refill overwrites it.
+    TextWriter* raw_run_writer = nullptr;
 };
 
 // Opens an existing regular file; false (errno set) when it cannot be read.

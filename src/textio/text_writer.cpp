@@ -30,6 +30,27 @@ void emit(TextWriter& writer, const void* data, std::size_t size)
     }
 }
 
+void emit_block(TextWriter& writer)
+{
+    emit(writer, writer.block.get(), writer.used);
+    writer.used = 0;
+}
+
+// Appends to the buffer, writing it out when full; large pieces go straight
+// to the file.
+void put_bytes(TextWriter& writer, const void* data, std::size_t size)
+{
+    if (size > writer.block_size - writer.used) {
+        emit_block(writer);
+        if (size >= writer.block_size) {
+            emit(writer, data, size);
+            return;
+        }
+    }
+    std::memcpy(writer.block.get() + writer.used, data, size);
+    writer.used += size;
+}
+
 }  // namespace
 
 void open_text_writer(TextWriter& writer, int fd)
@@ -48,21 +69,23 @@ void open_memory_writer(TextWriter& writer, std::string& sink, std::size_t block
 
 void flush_text_writer(TextWriter& writer)
 {
-    emit(writer, writer.block.get(), writer.used);
-    writer.used = 0;
+    end_raw_run(writer);
+    emit_block(writer);
 }
 
 void write_bytes(TextWriter& writer, const void* data, std::size_t size)
 {
-    if (size > writer.block_size - writer.used) {
-        flush_text_writer(writer);
-        if (size >= writer.block_size) {
-            emit(writer, data, size);
-            return;
-        }
-    }
-    std::memcpy(writer.block.get() + writer.used, data, size);
-    writer.used += size;
+    if (writer.run_length != 0)
+        end_raw_run(writer);
+    put_bytes(writer, data, size);
+}
+
+void end_raw_run(TextWriter& writer)
+{
+    if (writer.run_length != 0)
+        put_bytes(writer, writer.run, writer.run_length);
+    writer.run = nullptr;
+    writer.run_length = 0;
 }
 
 void write_text(TextWriter& writer, const void* data, std::size_t size)
@@ -83,6 +106,18 @@ void write_text(TextWriter& writer, const void* data, std::size_t size)
 
 void write_record(TextWriter& writer, const RecordBuffer& record)
 {
+    if (record.raw != nullptr) {
+        if (record.raw == writer.run + writer.run_length) {
+            writer.run_length += record.raw_length;
+            return;
+        }
+        end_raw_run(writer);
+        writer.run = record.raw;
+        writer.run_length = record.raw_length;
+        return;
+    }
+    if (writer.run_length != 0)
+        end_raw_run(writer);
     // A record can hold a line feed only as its last byte, so the conversion
     // needs no scan.
     std::size_t length = record.length;

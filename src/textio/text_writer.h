@@ -21,6 +21,10 @@ struct TextWriter {
     std::size_t block_size = 0;
     std::size_t used = 0;
     int error = 0;
+    // Kept records not copied yet: consecutive raw records of the reader's
+    // block, written as one piece once the run ends.
+    const unsigned char* run = nullptr;
+    std::size_t run_length = 0;
 };
 
 // Takes over an open descriptor.
@@ -30,8 +34,13 @@ void open_text_writer(TextWriter& writer, int fd);
 void open_memory_writer(TextWriter& writer, std::string& sink,
                         std::size_t block_size = writer_block_size);
 
-// Writes a record, its line feed as CR LF.
+// Writes a record, its line feed as CR LF. A record whose raw bytes are in
+// the reader's block only extends the run of such records when it can.
 void write_record(TextWriter& writer, const RecordBuffer& record);
+
+// Copies the pending run of raw records into the writer's buffer, so that it
+// no longer depends on the reader's block.
+void end_raw_run(TextWriter& writer);
 
 // Writes bytes as they are, with no line-feed conversion.
 void write_bytes(TextWriter& writer, const void* data, std::size_t size);
