@@ -82,7 +82,20 @@ void filter_records(RunState& state)
     // Kept records are written straight from the input's block where they
     // can be, so the work file must copy its run out before each refill.
     state.input_file.raw_run_writer = &state.work_file;
-    while (read_record(state.input_file, state.record)) {
+    // Records whose first byte no entry begins with are kept unread, in runs,
+    // as long as no record before them matched.
+    const PatternList& list = state.patterns;
+    bool skip_plain = !list.has_empty_entry;
+    for (;;) {
+        if (skip_plain && !state.after_match) {
+            PlainRun run = take_plain_records(state.input_file, list.first_byte_used);
+            if (run.records != 0) {
+                write_raw_run(state.work_file, run.bytes, run.length);
+                state.line_number += run.records;
+            }
+        }
+        if (!read_record(state.input_file, state.record))
+            break;
         ++state.line_number;
         if (!state.after_match) {
             match_record(state);

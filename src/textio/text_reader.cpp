@@ -4,14 +4,74 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/platform.h"
 #include "textio/text_writer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace teko {
 
 namespace {
+
+// Bytes allocated past the end of a block, so that the scan below may load
+// whole vectors there.
+constexpr std::size_t scan_slack = 64;
+
+// Marks every CR and LF of the block in its bit map, one bit per byte, 64
+// bytes a word. Done once per block: a scan per record would stall on every
+// line end, and the bit map lets each record find its end with one or two
+// word loads.
+void map_line_breaks(TextReader& reader)
+{
+    const unsigned char* bytes = reader.block.get();
+    std::uint64_t* words = reader.breaks.get();
+    for (std::size_t at = 0; at < reader.end; at += 64) {
+#if defined(__SSE2__)
+        const __m128i cr = _mm_set1_epi8(static_cast<char>(carriage_return));
+        const __m128i lf = _mm_set1_epi8(static_cast<char>(line_feed));
+        std::uint64_t word = 0;
+        for (int part = 0; part < 4; ++part) {
+            __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16 * part));
+            __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf));
+            word |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * part);
+        }
+#else
+        std::uint64_t word = 0;
+        for (unsigned bit = 0; bit < 64; ++bit) {
+            unsigned char byte = bytes[at + bit];
+            word |= static_cast<std::uint64_t>(byte == carriage_return || byte == line_feed) << bit;
+        }
+#endif
+        words[at / 64] = word;
+    }
+}
+
+// Offset from `from` of the first CR or LF among the next `size` bytes
+// (size < 128), or `size` when there is none. Bits past the end of the block
+// may be stale, which only matters beyond `size`.
+std::size_t find_line_break(const TextReader& reader, std::size_t from, std::size_t size)
+{
+    const std::uint64_t* words = reader.breaks.get() + from / 64;
+    unsigned shift = static_cast<unsigned>(from % 64);
+    std::uint64_t word = words[0] >> shift;
+    std::size_t base = 0;
+    if (word == 0) {
+        base = 64 - shift;
+        word = words[1];
+        if (word == 0) {
+            base += 64;
+            word = words[2];
+            if (word == 0)
+                return size;
+        }
+    }
+    return std::min(base + static_cast<std::size_t>(__builtin_ctzll(word)), size);
+}
 
 // Fetches the next block and cuts it at a 0x1A, after which nothing more is
 // read. Returns false when no byte can be delivered any more.
@@ -43,6 +103,7 @@ bool refill(TextReader& reader)
         reader.end = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - reader.block.get());
         reader.exhausted = true;
     }
+    map_line_breaks(reader);
     return reader.end > 0;
 }
 
@@ -70,37 +131,36 @@ std::size_t copy_without_carriage_returns(unsigned char* target, const unsigned 
 bool take_whole_record(TextReader& reader, RecordBuffer& record)
 {
     const unsigned char* start = reader.block.get() + reader.position;
-    // Raw bytes are handed out only to a reader that knows whose run to end.
-    const unsigned char* raw_start = reader.raw_run_writer != nullptr ? start : nullptr;
-    const void* found = std::memchr(start, line_feed, record_limit);
-    const void* found_cr = std::memchr(start, carriage_return, record_limit);
+    std::size_t at = find_line_break(reader, reader.position, record_limit);
     std::size_t taken;
     std::size_t length;
-    if (found_cr == nullptr) {
-        // No CR: a line with a bare line feed, or a 119-byte piece of a longer line.
-        taken = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - start) + 1 : record_limit;
-        length = taken;
-        if (found == nullptr)
-            record.raw = raw_start;
-    } else {
-        std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(found_cr) - start);
-        if (start[at + 1] != line_feed || (found != nullptr && found < found_cr))
-            return false;
-        taken = at + 2;
+    if (at == record_limit) {
+        taken = length = record_limit;          // a 119-byte piece of a longer line
+    } else if (start[at] == line_feed) {
+        taken = length = at + 1;                // a bare line feed: not in output form
+    } else if (start[at + 1] == line_feed) {
+        taken = at + 2;                         // CR LF: the record is the line as it stands
         length = at + 1;
-        record.raw = raw_start;
+    } else {
+        return false;
     }
+    // Raw bytes are handed out only to a reader that knows whose run to end.
+    bool output_form = taken != length || at == record_limit;
+    record.raw = output_form && reader.raw_run_writer != nullptr ? start : nullptr;
+    record.raw_length = taken;
     std::memcpy(record.bytes, start, record_capacity);
     record.bytes[length - 1] = start[taken - 1];
     record.length = length;
-    record.raw_length = taken;
     reader.position += taken;
     return true;
 }
 
 void start_reader(TextReader& reader, std::size_t block_size)
 {
-    reader.block = std::make_unique<unsigned char[]>(block_size);
+    reader.block = std::make_unique<unsigned char[]>(block_size + scan_slack);
+    // Two words more than the block needs: a record's search may look at the
+    // words after the one its start lies in.
+    reader.breaks = std::make_unique<std::uint64_t[]>(block_size / 64 + 3);
     reader.block_size = block_size;
     reader.position = reader.end = 0;
     reader.exhausted = false;
@@ -153,6 +213,29 @@ bool read_record(TextReader& reader, RecordBuffer& record)
     return length > 0;
 }
 
+PlainRun take_plain_records(TextReader& reader, const bool (&stop_bytes)[256])
+{
+    PlainRun run;
+    if (reader.raw_run_writer == nullptr)
+        return run;
+    const unsigned char* block = reader.block.get();
+    std::size_t start = reader.position;
+    for (;;) {
+        std::size_t left = reader.end - start;
+        std::size_t at = find_line_break(reader, start, left < record_limit ? left : record_limit);
+        // A blank line's first byte here is its CR, which no entry begins with.
+        if (at == record_limit || at + 1 >= left || block[start + at] != carriage_return ||
+            block[start + at + 1] != line_feed || stop_bytes[block[start]])
+            break;
+        start += at + 2;
+        ++run.records;
+    }
+    run.bytes = block + reader.position;
+    run.length = start - reader.position;
+    reader.position = start;
+    return run;
+}
+
 void close_text_reader(TextReader& reader)
 {
     if (reader.raw_run_writer != nullptr)
@@ -162,6 +245,7 @@ void close_text_reader(TextReader& reader)
         platform::close_file(reader.fd);
     reader.fd = -1;
     reader.block.reset();
+    reader.breaks.reset();
 }
 
 }  // namespace teko

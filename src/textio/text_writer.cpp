@@ -12,7 +12,8 @@ namespace {
 
 void start_writer(TextWriter& writer, std::size_t block_size)
 {
-    writer.block = std::make_unique<unsigned char[]>(block_size);
+    // Not cleared: pages of the buffer cost memory only once output reaches them.
+    writer.block = std::make_unique_for_overwrite<unsigned char[]>(block_size);
     writer.block_size = block_size;
     writer.used = 0;
     writer.error = 0;
@@ -53,11 +54,11 @@ void put_bytes(TextWriter& writer, const void* data, std::size_t size)
 
 }  // namespace
 
-void open_text_writer(TextWriter& writer, int fd)
+void open_text_writer(TextWriter& writer, int fd, std::size_t block_size)
 {
     writer.fd = fd;
     writer.memory = nullptr;
-    start_writer(writer, writer_block_size);
+    start_writer(writer, block_size);
 }
 
 void open_memory_writer(TextWriter& writer, std::string& sink, std::size_t block_size)
@@ -104,16 +105,21 @@ void write_text(TextWriter& writer, const void* data, std::size_t size)
     }
 }
 
+void write_raw_run(TextWriter& writer, const unsigned char* bytes, std::size_t length)
+{
+    if (bytes == writer.run + writer.run_length) {
+        writer.run_length += length;
+        return;
+    }
+    end_raw_run(writer);
+    writer.run = bytes;
+    writer.run_length = length;
+}
+
 void write_record(TextWriter& writer, const RecordBuffer& record)
 {
     if (record.raw != nullptr) {
-        if (record.raw == writer.run + writer.run_length) {
-            writer.run_length += record.raw_length;
-            return;
-        }
-        end_raw_run(writer);
-        writer.run = record.raw;
-        writer.run_length = record.raw_length;
+        write_raw_run(writer, record.raw, record.raw_length);
         return;
     }
     if (writer.run_length != 0)
