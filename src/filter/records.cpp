@@ -47,6 +47,7 @@ void make_excerpt(const RecordBuffer& record, std::size_t start, std::size_t wid
 {
     if (width > excerpt_width)
         width = excerpt_width;
+    std::memset(excerpt.bytes, ' ', sizeof excerpt.bytes);
     excerpt.length = 0;
     std::size_t at = start > 0 ? start - 1 : 0;
     // Runs between line feeds are copied whole; in a record read from a file
@@ -65,17 +66,23 @@ void make_excerpt(const RecordBuffer& record, std::size_t start, std::size_t wid
 void print_report_line(Console& console, std::uint64_t line_number, const Excerpt& excerpt)
 {
     // Built in place rather than through the general print: when most lines
-    // are deleted, this line is the program's main output.
+    // are deleted, this line is the program's main output. Numbers of up to
+    // five digits are padded to five; longer ones stand as they are.
     char line[32 + excerpt_width];
-    char digits[24];
-    std::size_t count = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, line_number).ptr - digits);
-    std::size_t at = count < number_width ? number_width - count : 0;
-    std::memset(line, ' ', sizeof line);
-    std::memcpy(line + at, digits, count);
-    at += count;
+    std::size_t at = number_width;
+    if (line_number < 100000) {
+        std::memset(line, ' ', number_width);
+        std::size_t digit = number_width;
+        do {
+            line[--digit] = static_cast<char>('0' + line_number % 10);
+            line_number /= 10;
+        } while (line_number != 0);
+    } else {
+        at = static_cast<std::size_t>(std::to_chars(line, line + 24, line_number).ptr - line);
+    }
     line[at++] = ':';
     line[at++] = ' ';
-    std::memcpy(line + at, excerpt.bytes, excerpt.length);
+    std::memcpy(line + at, excerpt.bytes, excerpt_width);
     at += excerpt_width;
     line[at++] = static_cast<char>(carriage_return);
     line[at++] = static_cast<char>(line_feed);

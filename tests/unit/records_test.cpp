@@ -175,6 +175,17 @@ TEST(FilterRecords, counts_past_any_16_bit_number)
     EXPECT_EQ(console.substr(console.size() - 79), report(79999, ">"));
 }
 
+TEST(FilterRecords, report_numbers_fill_five_columns_and_are_never_cut)
+{
+    for (std::uint64_t number : {1ull, 99999ull, 100000ull, 4294967296ull, 18446744073709551615ull}) {
+        test::MemoryRun run;
+        Excerpt excerpt;
+        make_excerpt(record_of(">next\n"), 1, excerpt_width, excerpt);
+        print_report_line(run.state.console, number, excerpt);
+        EXPECT_EQ(run.console(), test::oracle_report_line(number, ">next"));
+    }
+}
+
 TEST(FilterRecords, fifty_first_entry_has_no_effect)
 {
     test::MemoryRun run;
