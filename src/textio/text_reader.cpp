@@ -3,6 +3,7 @@
 #include "textio/text_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -10,7 +11,9 @@
 #include "platform/platform.h"
 #include "textio/text_writer.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -22,55 +25,81 @@ namespace {
 // whole vectors there.
 constexpr std::size_t scan_slack = 64;
 
-// Marks every CR and LF of the block in its bit map, one bit per byte, 64
-// bytes a word. Done once per block: a scan per record would stall on every
-// line end, and the bit map lets each record find its end with one or two
-// word loads.
-void map_line_breaks(TextReader& reader)
+// Marks every CR and LF of `size` bytes in `words`, one bit per byte, 64
+// bytes a word, and tells whether a 0x1A may be among them. Done once per
+// block: a scan per record would stall on every line end, and the bit map
+// lets each record find its end with a few word loads. Whole words are
+// scanned, so up to 63 bytes past `size` are read.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TEKO_MAP_WITH_AVX2 1
+__attribute__((target("avx2"))) bool map_line_breaks_avx2(const unsigned char* bytes, std::size_t size,
+                                                           std::uint64_t* words)
 {
-    const unsigned char* bytes = reader.block.get();
-    std::uint64_t* words = reader.breaks.get();
-    for (std::size_t at = 0; at < reader.end; at += 64) {
+    const __m256i cr = _mm256_set1_epi8(static_cast<char>(carriage_return));
+    const __m256i lf = _mm256_set1_epi8(static_cast<char>(line_feed));
+    const __m256i eot = _mm256_set1_epi8(static_cast<char>(end_of_text));
+    __m256i any_end = _mm256_setzero_si256();
+    for (std::size_t at = 0; at < size; at += 64) {
+        __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+        __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 32));
+        any_end = _mm256_or_si256(any_end, _mm256_or_si256(_mm256_cmpeq_epi8(first, eot), _mm256_cmpeq_epi8(second, eot)));
+        auto low = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(first, cr), _mm256_cmpeq_epi8(first, lf))));
+        auto high = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(second, cr), _mm256_cmpeq_epi8(second, lf))));
+        words[at / 64] = low | static_cast<std::uint64_t>(high) << 32;
+    }
+    return !_mm256_testz_si256(any_end, any_end);
+}
+#endif
+
+bool map_line_breaks(const unsigned char* bytes, std::size_t size, std::uint64_t* words)
+{
+#if defined(TEKO_MAP_WITH_AVX2)
+    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    if (has_avx2)
+        return map_line_breaks_avx2(bytes, size, words);
+#endif
+    bool any_end = false;
+    for (std::size_t at = 0; at < size; at += 64) {
+        std::uint64_t word = 0;
 #if defined(__SSE2__)
         const __m128i cr = _mm_set1_epi8(static_cast<char>(carriage_return));
         const __m128i lf = _mm_set1_epi8(static_cast<char>(line_feed));
-        std::uint64_t word = 0;
+        const __m128i eot = _mm_set1_epi8(static_cast<char>(end_of_text));
         for (int part = 0; part < 4; ++part) {
             __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16 * part));
             __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf));
             word |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * part);
+            any_end |= _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, eot)) != 0;
         }
 #else
-        std::uint64_t word = 0;
         for (unsigned bit = 0; bit < 64; ++bit) {
             unsigned char byte = bytes[at + bit];
             word |= static_cast<std::uint64_t>(byte == carriage_return || byte == line_feed) << bit;
+            any_end |= byte == end_of_text;
         }
 #endif
         words[at / 64] = word;
     }
+    return any_end;
 }
 
 // Offset from `from` of the first CR or LF among the next `size` bytes
-// (size < 128), or `size` when there is none. Bits past the end of the block
+// (size <= 128), or `size` when there is none. The 128 bits from `from` are
+// put together from three words without branches: line lengths vary too much
+// for a branch on them to be guessed right. Bits past the end of the block
 // may be stale, which only matters beyond `size`.
 std::size_t find_line_break(const TextReader& reader, std::size_t from, std::size_t size)
 {
     const std::uint64_t* words = reader.breaks.get() + from / 64;
     unsigned shift = static_cast<unsigned>(from % 64);
-    std::uint64_t word = words[0] >> shift;
-    std::size_t base = 0;
-    if (word == 0) {
-        base = 64 - shift;
-        word = words[1];
-        if (word == 0) {
-            base += 64;
-            word = words[2];
-            if (word == 0)
-                return size;
-        }
-    }
-    return std::min(base + static_cast<std::size_t>(__builtin_ctzll(word)), size);
+    // Shifting by 63 - shift and then by 1 stays defined when shift is 0.
+    std::uint64_t low = (words[0] >> shift) | (words[1] << (63 - shift) << 1);
+    std::uint64_t high = (words[1] >> shift) | (words[2] << (63 - shift) << 1);
+    std::size_t at = low != 0 ? static_cast<std::size_t>(std::countr_zero(low))
+                              : 64 + static_cast<std::size_t>(std::countr_zero(high));
+    return std::min(at, size);
 }
 
 // Fetches the next block and cuts it at a 0x1A, after which nothing more is
@@ -99,11 +128,13 @@ bool refill(TextReader& reader)
     }
     reader.position = 0;
     reader.end = static_cast<std::size_t>(count);
-    if (const void* stop = std::memchr(reader.block.get(), end_of_text, reader.end)) {
-        reader.end = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - reader.block.get());
-        reader.exhausted = true;
+    // Bits past a 0x1A are left as they are: nothing there is ever delivered.
+    if (map_line_breaks(reader.block.get(), reader.end, reader.breaks.get())) {
+        if (const void* stop = std::memchr(reader.block.get(), end_of_text, reader.end)) {
+            reader.end = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - reader.block.get());
+            reader.exhausted = true;
+        }
     }
-    map_line_breaks(reader);
     return reader.end > 0;
 }
 
@@ -219,17 +250,33 @@ PlainRun take_plain_records(TextReader& reader, const bool (&stop_bytes)[256])
     if (reader.raw_run_writer == nullptr)
         return run;
     const unsigned char* block = reader.block.get();
+    const std::uint64_t* words = reader.breaks.get();
     std::size_t start = reader.position;
+    // The bits are taken off a word one by one rather than looked up from
+    // each record's start, so that one record's end does not wait for the
+    // one before it. In a plain run they come in pairs: a CR, then its LF.
+    std::size_t index = start / 64;
+    std::uint64_t word = words[index] & (~std::uint64_t{0} << (start % 64));
     for (;;) {
-        std::size_t left = reader.end - start;
-        std::size_t at = find_line_break(reader, start, left < record_limit ? left : record_limit);
+        while (word == 0) {
+            if (++index * 64 >= reader.end)
+                goto done;
+            word = words[index];
+        }
+        std::size_t at = index * 64 + static_cast<std::size_t>(std::countr_zero(word));
         // A blank line's first byte here is its CR, which no entry begins with.
-        if (at == record_limit || at + 1 >= left || block[start + at] != carriage_return ||
-            block[start + at + 1] != line_feed || stop_bytes[block[start]])
+        if (at - start >= record_limit || at + 1 >= reader.end || block[at] != carriage_return ||
+            block[at + 1] != line_feed || stop_bytes[block[start]])
             break;
-        start += at + 2;
+        word &= word - 1;
+        if (at % 64 == 63)
+            word = words[++index] & ~std::uint64_t{1};
+        else
+            word &= word - 1;
+        start = at + 2;
         ++run.records;
     }
+done:
     run.bytes = block + reader.position;
     run.length = start - reader.position;
     reader.position = start;
