@@ -258,11 +258,10 @@ PlainRun take_plain_records(TextReader& reader, const bool (&stop_bytes)[256])
     std::size_t index = start / 64;
     std::uint64_t word = words[index] & (~std::uint64_t{0} << (start % 64));
     for (;;) {
-        while (word == 0) {
-            if (++index * 64 >= reader.end)
-                goto done;
+        while (word == 0 && ++index * 64 < reader.end)
             word = words[index];
-        }
+        if (word == 0)
+            break;
         std::size_t at = index * 64 + static_cast<std::size_t>(std::countr_zero(word));
         // A blank line's first byte here is its CR, which no entry begins with.
         if (at - start >= record_limit || at + 1 >= reader.end || block[at] != carriage_return ||
@@ -276,7 +275,6 @@ PlainRun take_plain_records(TextReader& reader, const bool (&stop_bytes)[256])
         start = at + 2;
         ++run.records;
     }
-done:
     run.bytes = block + reader.position;
     run.length = start - reader.position;
     reader.position = start;
