@@ -98,7 +98,8 @@ RunResult Scratch::run(const std::vector<std::string>& arguments, const RunOptio
     int out_pipe[2];
     if (pipe(out_pipe) != 0)
         throw std::runtime_error("pipe failed");
-    std::vector<std::string> argv_strings = {program_.string()};
+    std::string executed = options.program.empty() ? program_.string() : options.program;
+    std::vector<std::string> argv_strings = {options.argument_0.empty() ? executed : options.argument_0};
     argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& s : argv_strings)
@@ -122,7 +123,7 @@ RunResult Scratch::run(const std::vector<std::string>& arguments, const RunOptio
             rlimit limit = {static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        execve(argv[0], argv.data(), envp);
+        execve(executed.c_str(), argv.data(), envp);
         _exit(127);
     }
     close(out_pipe[1]);

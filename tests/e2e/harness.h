@@ -27,6 +27,8 @@ struct RunOptions {
     std::string locale = "C";
     long file_size_limit = -1;   // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 for none
     int umask = 022;
+    std::string program = {};    // what to execute instead of bin/teko, e.g. a link to it
+    std::string argument_0 = {}; // argv[0] when it should differ from the executed path
 };
 
 // A scratch tree: root/bin/teko with root/bin/teko.cfg, and root/work as the

@@ -113,6 +113,24 @@ TEST(PatternFile, upper_case_name_from_the_help_screen_is_found)
     EXPECT_EQ(scratch.read("a.LOG"), "keep\r\n");
 }
 
+TEST(PatternFile, found_beside_the_real_executable_whatever_it_was_called)
+{
+    Scratch scratch;
+    scratch.write_patterns("kill\r\n");
+    fs::create_directory(scratch.root() / "elsewhere");
+    fs::create_symlink(scratch.program(), scratch.root() / "elsewhere" / "teko");
+    std::ofstream(scratch.root() / "elsewhere" / "teko.cfg", std::ios::binary) << "keep\r\n";
+    const RunOptions calls[] = {{.argument_0 = "no/such/place.exe"},
+                                {.program = (scratch.root() / "elsewhere" / "teko").string()}};
+    for (const RunOptions& options : calls) {
+        scratch.write("a.LOG", "kill me\nkeep\n");
+        fs::remove(scratch.work() / "a.SAV");
+        RunResult result = scratch.run({"a.LOG"}, options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(scratch.read("a.LOG"), "keep\r\n");
+    }
+}
+
 TEST(PatternFile, empty_entry_deletes_every_line)
 {
     Scratch scratch;
