@@ -135,9 +135,10 @@ TEST(WorkFile, a_link_in_its_place_is_not_followed)
 
 TEST(WorkFile, failed_write_keeps_the_input_and_removes_the_work_file)
 {
-    // The limit is met at the first write, at the last flush on closing,
-    // and in the middle of the run with much still to write; and in a run
-    // that deletes nothing, where the work file would be thrown away anyway.
+    // No byte may be written; the limit is met once the kept text passes
+    // 4 KiB, or mid-run after several blocks with much still to write; and
+    // in a run that deletes nothing, where the work file would be thrown
+    // away anyway.
     struct Case {
         long limit;
         int lines;
