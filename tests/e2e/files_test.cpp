@@ -135,19 +135,37 @@ TEST(WorkFile, a_link_in_its_place_is_not_followed)
 
 TEST(WorkFile, failed_write_keeps_the_input_and_removes_the_work_file)
 {
-    Scratch scratch;
-    std::string big;
-    for (int i = 0; i < 20000; ++i)
-        big += "line " + std::to_string(i) + "\r\n>next\r\n\r\n";
-    scratch.write("a.LOG", big);
-    RunResult result = scratch.run({"a.LOG"}, {.file_size_limit = 4096});
-    EXPECT_EQ(result.status, 1);
-    std::string message = shift_jis("teko.outに書き込めません（File too large）。ファイルは変更していません\r\n");
-    ASSERT_GE(result.out.size(), message.size());
-    EXPECT_EQ(result.out.substr(result.out.size() - message.size()), message);
-    EXPECT_EQ(scratch.read("a.LOG"), big);
-    EXPECT_FALSE(scratch.exists("teko.out"));
-    EXPECT_FALSE(scratch.exists("a.SAV"));
+    // No byte may be written; the limit is met once the kept text passes
+    // 4 KiB, or mid-run after several blocks with much still to write; and
+    // in a run that deletes nothing, where the work file would be thrown
+    // away anyway.
+    struct Case {
+        long limit;
+        int lines;
+        const char* prompt;
+    };
+    const Case cases[] = {
+        {0, 20000, ">next"},
+        {4096, 20000, ">next"},
+        {300000, 100000, ">next"},
+        {4096, 20000, "no prompt"},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        std::string big;
+        for (int i = 0; i < c.lines; ++i)
+            big += "line " + std::to_string(i) + "\r\n" + c.prompt + "\r\n\r\n";
+        scratch.write("a.LOG", big);
+        RunResult result = scratch.run({"a.LOG"}, {.file_size_limit = c.limit});
+        EXPECT_EQ(result.status, 1) << c.limit;
+        std::string message = shift_jis("teko.outに書き込めません（File too large）。ファイルは変更していません\r\n");
+        ASSERT_GE(result.out.size(), message.size());
+        EXPECT_EQ(result.out.substr(result.out.size() - message.size()), message) << c.limit;
+        EXPECT_EQ(result.out.find(shift_jis("削除")), std::string::npos) << c.limit << ": no summary";
+        EXPECT_EQ(scratch.read("a.LOG"), big) << c.limit;
+        EXPECT_FALSE(scratch.exists("teko.out")) << c.limit;
+        EXPECT_FALSE(scratch.exists("a.SAV")) << c.limit;
+    }
 }
 
 TEST(WorkFile, cannot_be_created_in_a_read_only_directory)
