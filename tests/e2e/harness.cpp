@@ -43,6 +43,17 @@ std::string shift_jis(const std::string& utf8)
     return out;
 }
 
+std::string program_view(const fs::path& path)
+{
+    if (!windows_program)
+        return path.string();
+    std::string view = "Z:" + fs::absolute(path).string();
+    for (char& c : view)
+        if (c == '/')
+            c = '\\';
+    return view;
+}
+
 std::string fixture(const std::string& name)
 {
     return read_file(fs::path(TEKO_FIXTURES) / name);
@@ -59,7 +70,7 @@ Scratch::Scratch()
     fs::create_directories(work_);
     // A copy, not a link: the program finds its pattern file from its own
     // resolved path.
-    program_ = root_ / "bin" / "teko";
+    program_ = root_ / "bin" / program_name;
     fs::copy_file(TEKO_BINARY, program_);
     write_patterns(">next\r\n");
 }
@@ -99,6 +110,9 @@ RunResult Scratch::run(const std::vector<std::string>& arguments, const RunOptio
     if (pipe(out_pipe) != 0)
         throw std::runtime_error("pipe failed");
     std::vector<std::string> argv_strings = {program_.string()};
+#if defined(TEKO_EMULATOR)
+    argv_strings.insert(argv_strings.begin(), TEKO_EMULATOR);
+#endif
     argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& s : argv_strings)
@@ -106,7 +120,17 @@ RunResult Scratch::run(const std::vector<std::string>& arguments, const RunOptio
     argv.push_back(nullptr);
     std::string locale = "LC_ALL=" + options.locale;
     std::string path = "PATH=/usr/bin:/bin";
-    char* envp[] = {locale.data(), path.data(), nullptr};
+    std::vector<std::string> environment = {locale, path};
+#if defined(TEKO_EMULATOR)
+    // Where the emulator keeps its state, and how quiet it is.
+    for (const char* name : {"HOME", "WINEPREFIX", "WINEDEBUG", "WINESERVER"})
+        if (const char* value = std::getenv(name))
+            environment.push_back(std::string(name) + "=" + value);
+#endif
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
 
     pid_t child = fork();
     if (child < 0)
@@ -122,7 +146,7 @@ RunResult Scratch::run(const std::vector<std::string>& arguments, const RunOptio
             rlimit limit = {static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        execve(argv[0], argv.data(), envp);
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(out_pipe[1]);
