@@ -65,6 +65,8 @@ struct Fault {
 
 TEST(Interrupted, mid_run_leaves_the_input_whole_and_no_backup)
 {
+    if (windows_program)
+        GTEST_SKIP() << "signals are POSIX's: under wine they reach the loader, not TEKO.EXE, which wineserver keeps";
     const Fault faults[] = {
         {"SIGINT", SIGINT, SIGINT},
         {"SIGKILL", SIGKILL, SIGKILL},
@@ -103,6 +105,8 @@ TEST(Interrupted, mid_run_leaves_the_input_whole_and_no_backup)
 
 TEST(Permissions, work_file_has_the_input_mode_all_through_the_run)
 {
+    if (windows_program)
+        GTEST_SKIP() << "Windows files have no permission bits, only the read-only attribute";
     for (unsigned mode : {0600u, 0640u, 0400u}) {
         Scratch scratch;
         const std::string log_text = busy_log();

@@ -15,22 +15,41 @@ namespace teko::e2e {
 Running::Running(const Scratch& scratch, const std::vector<std::string>& arguments, const RunOptions& options,
                  bool measure_peak)
 {
+    // A pipe rather than a file, so a file size limit set for the program
+    // does not cut what it prints.
     int out_pipe[2];
     int peak_pipe[2] = {-1, -1};
     if (pipe(out_pipe) != 0 || (measure_peak && pipe(peak_pipe) != 0))
         throw std::runtime_error("pipe failed");
-    std::vector<std::string> argv_strings;
-    if (measure_peak)
-        argv_strings = {TEKO_PEAK_MEMORY, std::to_string(peak_pipe[1])};
-    argv_strings.push_back(scratch.program().string());
+    std::string executed = options.program.empty() ? scratch.program().string() : options.program;
+    std::vector<std::string> argv_strings = {options.argument_0.empty() ? executed : options.argument_0};
+#if defined(TEKO_EMULATOR)
+    // The emulator is what runs; it takes the program as its first argument.
+    argv_strings = {TEKO_EMULATOR, executed};
+    executed = TEKO_EMULATOR;
+#endif
+    if (measure_peak) {
+        // The helper runs the program by the path it is given first.
+        argv_strings[0] = executed;
+        argv_strings.insert(argv_strings.begin(), {TEKO_PEAK_MEMORY, std::to_string(peak_pipe[1])});
+        executed = TEKO_PEAK_MEMORY;
+    }
     argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& s : argv_strings)
         argv.push_back(s.data());
     argv.push_back(nullptr);
-    std::string locale = "LC_ALL=" + options.locale;
-    std::string path = "PATH=/usr/bin:/bin";
-    char* envp[] = {locale.data(), path.data(), nullptr};
+    std::vector<std::string> environment = {"LC_ALL=" + options.locale, "PATH=/usr/bin:/bin"};
+#if defined(TEKO_EMULATOR)
+    // Where the emulator keeps its state, and how quiet it is.
+    for (const char* name : {"HOME", "WINEPREFIX", "WINEDEBUG", "WINESERVER"})
+        if (const char* value = std::getenv(name))
+            environment.push_back(std::string(name) + "=" + value);
+#endif
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
 
     child_ = fork();
     if (child_ < 0)
@@ -51,7 +70,7 @@ Running::Running(const Scratch& scratch, const std::vector<std::string>& argumen
             rlimit limit = {static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        execve(argv[0], argv.data(), envp);
+        execve(executed.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(out_pipe[1]);
