@@ -26,7 +26,7 @@ int replace_input(RunState& state, const std::string& input_name, const std::str
     // Neither rename ever replaces, so an existing backup survives, and a
     // name that is its own backup simply fails here.
     if (platform::rename_no_replace(input_name, backup_name) != 0) {
-        console_print(state.console, input_kept_text, {input_name, work_name});
+        console_print(state.console, input_kept_text, {SystemName{input_name}, SystemName{work_name}});
         return -1;
     }
     if (platform::rename_no_replace(work_name, input_name) == 0)
@@ -34,9 +34,9 @@ int replace_input(RunState& state, const std::string& input_name, const std::str
     // The work file could not follow (another file system, for one): the
     // input goes back to its own name rather than leave that name empty.
     if (platform::rename_no_replace(backup_name, input_name) == 0)
-        console_print(state.console, input_kept_text, {input_name, work_name});
+        console_print(state.console, input_kept_text, {SystemName{input_name}, SystemName{work_name}});
     else
-        console_print(state.console, input_moved_text, {input_name, backup_name, work_name});
+        console_print(state.console, input_moved_text, {SystemName{input_name}, SystemName{backup_name}, SystemName{work_name}});
     return -1;
 }
 

@@ -1,14 +1,26 @@
 // The program entry: one RunState for the whole run, standard output as a
 // buffered console, and the status of the run as the exit status.
+#include <string>
+#include <vector>
+
 #include "driver/driver.h"
 #include "platform/platform.h"
 
 int main(int argument_count, char** arguments)
 {
+    // Taken from the system, so names reach the run whole in every encoding.
+    std::vector<std::string> argument_list = teko::platform::program_arguments(argument_count, arguments);
+    std::vector<char*> argument_pointers;
+    for (std::string& argument : argument_list)
+        argument_pointers.push_back(argument.data());
+    argument_pointers.push_back(nullptr);
+
     teko::RunState state;
     state.console.utf8 = teko::platform::console_wants_utf8();
-    teko::open_text_writer(state.console.out, 1, teko::console_block_size);
-    int status = teko::run_filter(state, argument_count, arguments);
+    teko::open_text_writer(state.console.out, teko::platform::console_descriptor(), teko::console_block_size);
+    int status = teko::run_filter(state, static_cast<int>(argument_list.size()), argument_pointers.data());
     teko::flush_text_writer(state.console.out);
-    return status;
+    // The system is to see 255 for -1, as DOS did, also where exit codes are
+    // wider than a byte and -1 would stay negative.
+    return status & 0xFF;
 }

@@ -41,7 +41,7 @@ int run_filter(RunState& state, int argument_count, char** arguments)
     }
     std::string input_name = arguments[1];
     if (input_is_work_file(state))
-        return fail_run(state, input_is_work_file_text, {input_name, work_file_name});
+        return fail_run(state, input_is_work_file_text, {SystemName{input_name}, SystemName{work_file_name}});
 
     // The work file is private whenever the input is, from its first byte on.
     int work_fd = platform::open_work_file(work_file_name, platform::file_mode(state.input_file.fd));
@@ -62,11 +62,11 @@ int run_filter(RunState& state, int argument_count, char** arguments)
     // An incomplete work file must never take the input's place.
     if (read_error != 0) {
         platform::remove_file(work_file_name);
-        return fail_run(state, read_failure_text, {input_name, platform::error_text(read_error)});
+        return fail_run(state, read_failure_text, {SystemName{input_name}, platform::error_text(read_error)});
     }
     if (!written) {
         platform::remove_file(work_file_name);
-        return fail_run(state, write_failure_text, {work_file_name, platform::error_text(state.work_file.error)});
+        return fail_run(state, write_failure_text, {SystemName{work_file_name}, platform::error_text(state.work_file.error)});
     }
     state.exit_status = finish_run(state, input_name);
     return state.exit_status;

@@ -57,6 +57,16 @@ void store_pattern(RunState& state, const RecordBuffer& entry)
         list.first_byte_used[entry.bytes[0]] = true;
 }
 
+void read_patterns(RunState& state)
+{
+    state.pattern_count = 0;
+    state.patterns = PatternList{};
+    while (read_record(state.pattern_file, state.pattern_line)) {
+        if (state.pattern_line.bytes[0] != comment_mark)
+            store_pattern(state, state.pattern_line);
+    }
+}
+
 bool load_patterns(RunState& state, std::string_view program_path)
 {
     set_program_prefix(state, program_path);
@@ -66,16 +76,11 @@ bool load_patterns(RunState& state, std::string_view program_path)
         state.exit_status = 1;
         return false;
     }
-    state.pattern_count = 0;
-    state.patterns = PatternList{};
-    while (read_record(state.pattern_file, state.pattern_line)) {
-        if (state.pattern_line.bytes[0] != comment_mark)
-            store_pattern(state, state.pattern_line);
-    }
+    read_patterns(state);
     int error = state.pattern_file.error;
     close_text_reader(state.pattern_file);
     if (error != 0) {
-        console_print(state.console, read_failure_text, {state.pattern_path, platform::error_text(error)});
+        console_print(state.console, read_failure_text, {SystemName{state.pattern_path}, platform::error_text(error)});
         state.exit_status = 1;
         return false;
     }

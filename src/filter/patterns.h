@@ -15,6 +15,10 @@ void set_program_prefix(RunState& state, std::string_view program_path);
 // Adds `entry` as the next entry when fewer than max_patterns are stored.
 void store_pattern(RunState& state, const RecordBuffer& entry);
 
+// Fills the list from the open pattern_file, read to its end: records that
+// begin with ';' are comments, entries past max_patterns are dropped.
+void read_patterns(RunState& state);
+
 // Reads the pattern file of the program at `program_path` into the list.
 // Returns false, the reason printed and exit_status set to 1, when it cannot
 // be opened or read.

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace teko::platform {
 
@@ -13,6 +15,10 @@ struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t file = 0;
 };
+
+// The argument list as the system gave it, element 0 first, every element in
+// the encoding the rest of the program uses for names.
+std::vector<std::string> program_arguments(int argument_count, char** arguments);
 
 // Full path of the running executable as the system knows it, or "" when the
 // system cannot tell.
@@ -30,7 +36,8 @@ int open_regular_for_reading(const std::string& path);
 // symbolic link. Returns the descriptor, or -1.
 int open_work_file(const char* name, unsigned mode);
 
-// Permission bits of an open file, or 0600 when they cannot be had.
+// Permission bits of an open file, or 0600 when they cannot be had. Where the
+// system has no such bits, 0444 stands for a read-only file, 0666 for others.
 unsigned file_mode(int fd);
 
 bool file_identity(int fd, FileIdentity& identity);
@@ -54,8 +61,23 @@ int remove_file(const std::string& name);
 // equals it ignoring ASCII case; otherwise, or when there is none, `path`.
 std::string match_name_ignoring_case(const std::string& path);
 
+// Makes standard output take bytes exactly as written and returns its
+// descriptor.
+int console_descriptor();
+
 // True when the console expects UTF-8 rather than Shift_JIS.
 bool console_wants_utf8();
+
+#if defined(_WIN32)
+// The choice console_wants_utf8 makes for a standard output that is or is
+// not a console with output code page `code_page`.
+bool console_wants_utf8_for(bool is_console, unsigned code_page);
+#endif
+
+// A name from the system (a path, an argument) as the console should show
+// it: the same bytes where names are bytes, converted where the system
+// speaks Unicode.
+std::string name_for_console(std::string_view name, bool utf8_console);
 
 // The system's description of an error number.
 std::string error_text(int error);

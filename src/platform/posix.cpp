@@ -83,6 +83,11 @@ int rename_by_link(const char* from, const char* to)
 
 }  // namespace
 
+std::vector<std::string> program_arguments(int argument_count, char** arguments)
+{
+    return std::vector<std::string>(arguments, arguments + argument_count);
+}
+
 std::string own_executable_path()
 {
     std::vector<char> buffer(256);
@@ -235,12 +240,23 @@ std::string match_name_ignoring_case(const std::string& path)
     return slash == std::string::npos ? found : directory + found;
 }
 
+int console_descriptor()
+{
+    return STDOUT_FILENO;
+}
+
 bool console_wants_utf8()
 {
     if (std::setlocale(LC_CTYPE, "") == nullptr)
         return false;
     const char* codeset = ::nl_langinfo(CODESET);
     return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+std::string name_for_console(std::string_view name, bool)
+{
+    // Names are bytes here, shown as they are, like the input's own bytes.
+    return std::string(name);
 }
 
 std::string error_text(int error)

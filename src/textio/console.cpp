@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/platform.h"
+
 namespace teko {
 
 namespace {
@@ -23,8 +25,12 @@ void put_padding(Console& console, std::size_t count)
 void put_argument(Console& console, const FormatArgument& argument, std::size_t width, bool left)
 {
     char digits[24];
+    std::string converted;
     std::string_view shown = argument.text;
-    if (argument.is_number) {
+    if (argument.is_name) {
+        converted = platform::name_for_console(argument.text, console.utf8);
+        shown = converted;
+    } else if (argument.is_number) {
         std::size_t at = sizeof digits;
         std::uint64_t value = argument.number;
         do {
@@ -80,7 +86,7 @@ void console_print(Console& console, std::string_view format,
 
 void print_open_failure(Console& console, std::string_view name)
 {
-    console_print(console, open_failure_text, {name});
+    console_print(console, open_failure_text, {SystemName{name}});
 }
 
 }  // namespace teko

@@ -34,12 +34,18 @@ TEST(Backup, takes_the_name_of_the_input_less_its_extension)
         {"-dash name with spaces.txt", "-dash name with spaces.SAV"},
         {"\x93\xfa\x8b\x4c.LOG", "\x93\xfa\x8b\x4c.SAV"},  // Shift_JIS bytes in the name
         {"日記.LOG", "日記.SAV"},
+        {"記録.表", "記録.SAV"},  // 表 is 0x95 0x5C in Shift_JIS: its second byte is '\'
+        {"한글 log.txt", "한글 log.SAV"},
     };
     for (const Case& c : cases) {
+        // Windows names are Unicode: a name of raw Shift_JIS bytes exists only
+        // where names are bytes; its Unicode form is the next case.
+        if (windows_program && c.input[0] == '\x93')
+            continue;
         Scratch scratch;
         fs::create_directory(scratch.root() / "logs.d");
         scratch.write(c.input, log_text);
-        RunResult result = scratch.run({c.input});
+        RunResult result = scratch.run({c.input}, {.locale = names_locale});
         EXPECT_EQ(result.status, 0) << c.input;
         EXPECT_EQ(scratch.read(c.input), filtered) << c.input;
         EXPECT_EQ(scratch.read(c.backup), log_text) << c.input;
@@ -104,6 +110,72 @@ TEST(Placing, input_on_another_file_system_returns_to_its_name)
     EXPECT_NE(result.out.find(shift_jis("は変更していません。")), std::string::npos);
 }
 
+TEST(Names, a_name_in_a_message_is_shown_as_the_console_can_show_it)
+{
+    // Names are bytes on Linux and pass unchanged, like the input's bytes;
+    // TEKO.EXE holds them as Unicode and shows them in Shift_JIS, with '?'
+    // for what Shift_JIS lacks.
+    struct Case {
+        std::string input;
+        std::string backup;
+        std::string shown_by_windows;
+    };
+    const Case cases[] = {
+        {"日記.LOG", "日記.SAV", "\x93\xfa\x8b\x4c.LOG"},
+        {"한글.LOG", "한글.SAV", "??.LOG"},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        scratch.write(c.input, log_text);
+        scratch.write(c.backup, "older backup\r\n");
+        RunResult result = scratch.run({c.input}, {.locale = names_locale});
+        EXPECT_EQ(result.status, 255);
+        std::string shown = windows_program ? c.shown_by_windows : c.input;
+        EXPECT_EQ(result.out, "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n" +
+                                  shift_jis(count_2) + "  " + shown +
+                                  shift_jis("は変更していません。削除後のテキストは teko.out にあります。\r\n"));
+        EXPECT_EQ(scratch.read(c.input), log_text);
+        EXPECT_EQ(scratch.read(c.backup), "older backup\r\n");
+    }
+}
+
+TEST(Names, an_old_backup_in_another_case_is_kept_either_way)
+{
+    // On Windows a.sav is the backup name a.SAV itself, so the input stays;
+    // where case counts they are two files and both survive.
+    Scratch scratch;
+    scratch.write("a.LOG", log_text);
+    scratch.write("a.sav", "older backup\r\n");
+    RunResult result = scratch.run({"a.LOG"});
+    EXPECT_EQ(scratch.read("a.sav"), "older backup\r\n");
+    if (windows_program) {
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(scratch.read("a.LOG"), log_text);
+        EXPECT_EQ(scratch.read("teko.out"), filtered);
+    } else {
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(scratch.read("a.SAV"), log_text);
+        EXPECT_EQ(scratch.read("a.LOG"), filtered);
+    }
+}
+
+TEST(Names, an_input_named_in_another_case_is_found_only_on_windows)
+{
+    Scratch scratch;
+    scratch.write("a.log", log_text);
+    RunResult result = scratch.run({"A.LOG"});
+    if (windows_program) {
+        // The new names take the case the user typed.
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(scratch.read("A.LOG"), filtered);
+        EXPECT_EQ(scratch.read("A.SAV"), log_text);
+    } else {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, fixture("help.sjis"));
+        EXPECT_EQ(scratch.read("a.log"), log_text);
+    }
+}
+
 TEST(WorkFile, input_that_is_the_work_file_is_refused_untouched)
 {
     const std::vector<std::string> names = {"teko.out", "./teko.out", "../work/teko.out", "link.LOG", "hard.LOG"};
@@ -122,6 +194,9 @@ TEST(WorkFile, input_that_is_the_work_file_is_refused_untouched)
 
 TEST(WorkFile, a_link_in_its_place_is_not_followed)
 {
+    if (windows_program)
+        GTEST_SKIP() << "wine shows a host symbolic link to TEKO.EXE as the file it points to, not as the "
+                        "reparse point a Windows link is, so the refusal cannot be seen here";
     Scratch scratch;
     scratch.write("a.LOG", log_text);
     std::ofstream(scratch.root() / "precious", std::ios::binary) << "precious\n";
@@ -135,19 +210,46 @@ TEST(WorkFile, a_link_in_its_place_is_not_followed)
 
 TEST(WorkFile, failed_write_keeps_the_input_and_removes_the_work_file)
 {
-    Scratch scratch;
-    std::string big;
-    for (int i = 0; i < 20000; ++i)
-        big += "line " + std::to_string(i) + "\r\n>next\r\n\r\n";
-    scratch.write("a.LOG", big);
-    RunResult result = scratch.run({"a.LOG"}, {.file_size_limit = 4096});
-    EXPECT_EQ(result.status, 1);
-    std::string message = shift_jis("teko.outに書き込めません（File too large）。ファイルは変更していません\r\n");
-    ASSERT_GE(result.out.size(), message.size());
-    EXPECT_EQ(result.out.substr(result.out.size() - message.size()), message);
-    EXPECT_EQ(scratch.read("a.LOG"), big);
-    EXPECT_FALSE(scratch.exists("teko.out"));
-    EXPECT_FALSE(scratch.exists("a.SAV"));
+    // No byte may be written; the limit is met once the kept text passes
+    // 4 KiB, or mid-run after several blocks with much still to write; and
+    // in a run that deletes nothing, where the work file would be thrown
+    // away anyway.
+    struct Case {
+        long limit;
+        int lines;
+        const char* prompt;
+    };
+    const Case cases[] = {
+        {0, 20000, ">next"},
+        {4096, 20000, ">next"},
+        {300000, 100000, ">next"},
+        {4096, 20000, "no prompt"},
+    };
+    // Under wine the limit reaches TEKO.EXE as a Windows error of wine's
+    // choosing, so the reason it names is not checked there.
+    std::string reason = windows_program ? "" : "File too large";
+    std::string message = shift_jis("teko.outに書き込めません（" + reason + "）。ファイルは変更していません\r\n");
+    for (const Case& c : cases) {
+        Scratch scratch;
+        std::string big;
+        for (int i = 0; i < c.lines; ++i)
+            big += "line " + std::to_string(i) + "\r\n" + c.prompt + "\r\n\r\n";
+        scratch.write("a.LOG", big);
+        RunResult result = scratch.run({"a.LOG"}, {.file_size_limit = c.limit});
+        EXPECT_EQ(result.status, 1) << c.limit;
+        if (windows_program) {
+            std::size_t open = result.out.find(shift_jis("（"));
+            std::size_t close = result.out.rfind(shift_jis("）"));
+            ASSERT_TRUE(open != std::string::npos && close != std::string::npos && open < close) << result.out;
+            result.out.erase(open + 2, close - open - 2);
+        }
+        ASSERT_GE(result.out.size(), message.size());
+        EXPECT_EQ(result.out.substr(result.out.size() - message.size()), message) << c.limit;
+        EXPECT_EQ(result.out.find(shift_jis("削除")), std::string::npos) << c.limit << ": no summary";
+        EXPECT_EQ(scratch.read("a.LOG"), big) << c.limit;
+        EXPECT_FALSE(scratch.exists("teko.out")) << c.limit;
+        EXPECT_FALSE(scratch.exists("a.SAV")) << c.limit;
+    }
 }
 
 TEST(WorkFile, cannot_be_created_in_a_read_only_directory)
@@ -174,8 +276,17 @@ TEST(Permissions, the_new_file_keeps_the_mode_of_the_input)
         fs::permissions(scratch.work() / "teko.out", fs::perms::all);
         RunResult result = scratch.run({"a.LOG"}, {.umask = 0});
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(mode_of(scratch.work() / "a.LOG"), mode);
-        EXPECT_EQ(mode_of(scratch.work() / "a.SAV"), mode);
+        if (windows_program) {
+            // Windows has no mode bits: what TEKO.EXE carries over is the
+            // read-only attribute, which wine keeps as the absence of every
+            // write bit.
+            bool read_only = (mode & 0222u) == 0;
+            EXPECT_EQ((mode_of(scratch.work() / "a.LOG") & 0222u) == 0, read_only) << std::oct << mode;
+            EXPECT_EQ((mode_of(scratch.work() / "a.SAV") & 0222u) == 0, read_only) << std::oct << mode;
+        } else {
+            EXPECT_EQ(mode_of(scratch.work() / "a.LOG"), mode);
+            EXPECT_EQ(mode_of(scratch.work() / "a.SAV"), mode);
+        }
         EXPECT_EQ(scratch.read("a.LOG"), filtered);
     }
 }

@@ -1,17 +1,14 @@
 // The end-to-end harness: scratch trees and runs of the real binary.
 #include "harness.h"
+#include "running.h"
 
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iconv.h>
 #include <iterator>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace teko::e2e {
@@ -43,6 +40,17 @@ std::string shift_jis(const std::string& utf8)
     return out;
 }
 
+std::string program_view(const fs::path& path)
+{
+    if (!windows_program)
+        return path.string();
+    std::string view = "Z:" + fs::absolute(path).string();
+    for (char& c : view)
+        if (c == '/')
+            c = '\\';
+    return view;
+}
+
 std::string fixture(const std::string& name)
 {
     return read_file(fs::path(TEKO_FIXTURES) / name);
@@ -59,7 +67,7 @@ Scratch::Scratch()
     fs::create_directories(work_);
     // A copy, not a link: the program finds its pattern file from its own
     // resolved path.
-    program_ = root_ / "bin" / "teko";
+    program_ = root_ / "bin" / program_name;
     fs::copy_file(TEKO_BINARY, program_);
     write_patterns(">next\r\n");
 }
@@ -93,58 +101,8 @@ bool Scratch::exists(const fs::path& name) const
 
 RunResult Scratch::run(const std::vector<std::string>& arguments, const RunOptions& options) const
 {
-    // A pipe rather than a file, so a file size limit set for the program
-    // does not cut what it prints.
-    int out_pipe[2];
-    if (pipe(out_pipe) != 0)
-        throw std::runtime_error("pipe failed");
-    std::vector<std::string> argv_strings = {program_.string()};
-    argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& s : argv_strings)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    std::string locale = "LC_ALL=" + options.locale;
-    std::string path = "PATH=/usr/bin:/bin";
-    char* envp[] = {locale.data(), path.data(), nullptr};
-
-    pid_t child = fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
-    if (child == 0) {
-        close(out_pipe[0]);
-        if (dup2(out_pipe[1], 1) < 0 || chdir(work_.c_str()) != 0)
-            _exit(127);
-        close(out_pipe[1]);
-        umask(static_cast<mode_t>(options.umask));
-        if (options.file_size_limit >= 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit limit = {static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        execve(argv[0], argv.data(), envp);
-        _exit(127);
-    }
-    close(out_pipe[1]);
-    RunResult result;
-    char buffer[65536];
-    for (;;) {
-        ssize_t count = ::read(out_pipe[0], buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        result.out.append(buffer, static_cast<std::size_t>(count));
-    }
-    close(out_pipe[0]);
-    int wait_status = 0;
-    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(wait_status))
-        result.status = WEXITSTATUS(wait_status);
-    if (WIFSIGNALED(wait_status))
-        result.signal = WTERMSIG(wait_status);
-    return result;
+    Running running(*this, arguments, options);
+    return running.finish();
 }
 
 }  // namespace teko::e2e

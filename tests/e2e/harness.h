@@ -10,6 +10,29 @@ namespace teko::e2e {
 
 namespace fs = std::filesystem;
 
+// The program under test: the one built here, or TEKO.EXE started through an
+// emulator (wine) on this host. On Windows the program and its pattern file
+// carry the names the help screen gives.
+#if defined(TEKO_WINDOWS_PROGRAM)
+inline constexpr bool windows_program = true;
+inline constexpr char program_name[] = "TEKO.EXE";
+inline constexpr char pattern_name[] = "TEKO.cfg";
+#else
+inline constexpr bool windows_program = false;
+inline constexpr char program_name[] = "teko";
+inline constexpr char pattern_name[] = "teko.cfg";
+#endif
+
+// The locale for runs whose arguments or files have non-ASCII names: wine
+// turns the host's argument bytes and file names into Unicode with the
+// locale's character set, so TEKO.EXE needs a UTF-8 one. Its console output
+// does not depend on the locale.
+inline const std::string names_locale = windows_program ? "C.UTF-8" : "C";
+
+// A host path as the program under test names it: the same, or under wine
+// the Z: drive's form of it.
+std::string program_view(const fs::path& path);
+
 // Texts the program prints, as Shift_JIS bytes (LC_ALL=C) and as UTF-8.
 std::string shift_jis(const std::string& utf8);
 
@@ -27,9 +50,12 @@ struct RunOptions {
     std::string locale = "C";
     long file_size_limit = -1;   // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 for none
     int umask = 022;
+    std::string program = {};    // what to execute instead of bin/teko, e.g. a link to it
+    std::string argument_0 = {}; // argv[0] when it should differ from the executed path
 };
 
-// A scratch tree: root/bin/teko with root/bin/teko.cfg, and root/work as the
+// A scratch tree: root/bin/teko with root/bin/teko.cfg (TEKO.EXE and
+// TEKO.cfg for the Windows program), and root/work as the
 // current directory of every run. Removed with everything in it at the end.
 class Scratch {
 public:
@@ -41,7 +67,7 @@ public:
     const fs::path& root() const { return root_; }
     const fs::path& work() const { return work_; }
     const fs::path& program() const { return program_; }
-    fs::path pattern_path() const { return root_ / "bin" / "teko.cfg"; }
+    fs::path pattern_path() const { return root_ / "bin" / pattern_name; }
 
     void write_patterns(const std::string& bytes) const;
 

@@ -17,7 +17,8 @@ TEST(Help, shown_with_status_1_and_no_work_file_when_the_input_is_missing_or_unr
     Scratch scratch;
     fs::create_directory(scratch.work() / "folder");
     ASSERT_EQ(mkfifo((scratch.work() / "pipe").c_str(), 0600), 0);
-    const std::vector<std::vector<std::string>> calls = {{}, {"NOSUCH.LOG"}, {"folder"}, {"pipe"}};
+    // NUL is the null device on Windows and a missing name elsewhere.
+    const std::vector<std::vector<std::string>> calls = {{}, {"NOSUCH.LOG"}, {"folder"}, {"pipe"}, {"NUL"}};
     for (const auto& arguments : calls) {
         RunResult result = scratch.run(arguments);
         EXPECT_EQ(result.status, 1);
@@ -28,6 +29,9 @@ TEST(Help, shown_with_status_1_and_no_work_file_when_the_input_is_missing_or_unr
 
 TEST(Help, in_utf8_for_a_utf8_locale)
 {
+    if (windows_program)
+        GTEST_SKIP() << "TEKO.EXE takes its encoding from the console, not the locale: UTF-8 only for a "
+                        "console on code page 65001, Shift_JIS for a pipe (unit test WindowsConsole)";
     Scratch scratch;
     RunResult result = scratch.run({}, {.locale = "C.UTF-8"});
     EXPECT_EQ(result.status, 1);
@@ -41,7 +45,9 @@ TEST(Run, sample_log_is_filtered_reported_and_backed_up)
         scratch.write("0416.LOG", sample_log);
         RunResult result = scratch.run({"0416.LOG"}, {.locale = locale});
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out, fixture(std::string("0416.console.") + (locale[1] ? "utf8" : "sjis")));
+        // TEKO.EXE writes Shift_JIS to a pipe whatever the locale.
+        bool utf8 = locale[1] != '\0' && !windows_program;
+        EXPECT_EQ(result.out, fixture(std::string("0416.console.") + (utf8 ? "utf8" : "sjis")));
         EXPECT_EQ(scratch.read("0416.LOG"), fixture("0416.filtered"));
         EXPECT_EQ(scratch.read("0416.SAV"), sample_log);
         EXPECT_FALSE(scratch.exists("teko.out"));
@@ -55,8 +61,11 @@ TEST(Run, input_bytes_in_report_lines_pass_unchanged_in_a_utf8_locale)
     scratch.write("a.LOG", "\x81\x84\x82\xa0\r\nkept\r\n");
     RunResult result = scratch.run({"a.LOG"}, {.locale = "C.UTF-8"});
     EXPECT_EQ(result.status, 0);
+    // TEKO.EXE writes its own texts to a pipe in Shift_JIS whatever the
+    // locale; the input's bytes pass unchanged all the same.
+    std::string summary = "\r\n  1 行が一致し削除しました。\r\n";
     EXPECT_EQ(result.out, "    1: \x81\x84\x82\xa0" + std::string(66, ' ') + "\r\n" +
-                              "\r\n  1 行が一致し削除しました。\r\n");
+                              (windows_program ? shift_jis(summary) : summary));
     EXPECT_EQ(scratch.read("a.LOG"), "kept\r\n");
 }
 
@@ -95,7 +104,7 @@ TEST(PatternFile, missing_one_is_named_and_leaves_an_empty_work_file)
         scratch.write("a.LOG", ">next\n");
         RunResult result = scratch.run({"a.LOG"});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, scratch.pattern_path().string() + shift_jis("はオープンできません\r\n"));
+        EXPECT_EQ(result.out, program_view(scratch.pattern_path()) + shift_jis("はオープンできません\r\n"));
         EXPECT_EQ(scratch.read("a.LOG"), ">next\n");
         ASSERT_TRUE(scratch.exists("teko.out"));
         EXPECT_EQ(scratch.read("teko.out"), "");
@@ -104,6 +113,7 @@ TEST(PatternFile, missing_one_is_named_and_leaves_an_empty_work_file)
 
 TEST(PatternFile, upper_case_name_from_the_help_screen_is_found)
 {
+    // On Windows the system's own lookup ignores case; elsewhere the program's.
     Scratch scratch;
     fs::remove(scratch.pattern_path());
     std::ofstream(scratch.root() / "bin" / "TEKO.CFG", std::ios::binary) << "kill\r\n";
@@ -111,6 +121,26 @@ TEST(PatternFile, upper_case_name_from_the_help_screen_is_found)
     RunResult result = scratch.run({"a.LOG"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(scratch.read("a.LOG"), "keep\r\n");
+}
+
+TEST(PatternFile, found_beside_the_real_executable_whatever_it_was_called)
+{
+    if (windows_program)
+        GTEST_SKIP() << "wine starts TEKO.EXE itself and shows a symbolic link as the file it names";
+    Scratch scratch;
+    scratch.write_patterns("kill\r\n");
+    fs::create_directory(scratch.root() / "elsewhere");
+    fs::create_symlink(scratch.program(), scratch.root() / "elsewhere" / "teko");
+    std::ofstream(scratch.root() / "elsewhere" / "teko.cfg", std::ios::binary) << "keep\r\n";
+    const RunOptions calls[] = {{.argument_0 = "no/such/place.exe"},
+                                {.program = (scratch.root() / "elsewhere" / "teko").string()}};
+    for (const RunOptions& options : calls) {
+        scratch.write("a.LOG", "kill me\nkeep\n");
+        fs::remove(scratch.work() / "a.SAV");
+        RunResult result = scratch.run({"a.LOG"}, options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(scratch.read("a.LOG"), "keep\r\n");
+    }
 }
 
 TEST(PatternFile, empty_entry_deletes_every_line)

@@ -1,8 +1,10 @@
 // Small helpers shared by the in-memory tests.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "filter/run_state.h"
@@ -21,6 +23,19 @@ inline std::string fixture(const std::string& name)
 {
     std::ifstream in(std::string(TEKO_FIXTURES) + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A new, empty directory in the system's temporary directory, named
+// `prefix` and a random number (mkdtemp is not everywhere).
+inline std::filesystem::path make_scratch_directory(const std::string& prefix)
+{
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (;;) {
+        std::filesystem::path directory = std::filesystem::temp_directory_path() / (prefix + std::to_string(random()));
+        if (std::filesystem::create_directory(directory))
+            return directory;
+    }
 }
 
 // A run whose console output lands in `console_bytes`.

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,9 +20,7 @@ class PatternFile : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string templ = (fs::temp_directory_path() / "teko-patterns-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        directory = templ;
+        directory = test::make_scratch_directory("teko-patterns-");
         program = (directory / "teko").string();
     }
     void TearDown() override { fs::remove_all(directory); }

@@ -1,0 +1,388 @@
+// The platform layer on Windows. Names travel through the program as UTF-8
+// and meet the system only here, as wide strings, so no name is ever read in
+// a code page: a Shift_JIS character whose second byte is 0x5C ('\') cannot
+// be mistaken for a separator, and names with no Shift_JIS form work too.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <fcntl.h>
+#include <io.h>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace teko::platform {
+
+namespace {
+
+constexpr unsigned code_page_utf8 = 65001;
+constexpr unsigned code_page_shift_jis = 932;
+
+std::wstring widen(std::string_view utf8)
+{
+    if (utf8.empty())
+        return {};
+    int size = static_cast<int>(utf8.size());
+    int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+    return wide;
+}
+
+std::string narrow(const wchar_t* wide, std::size_t size, unsigned code_page)
+{
+    if (size == 0)
+        return {};
+    // Best-fit mappings would show a different name ("e" for "é"); a name the
+    // code page lacks shows its missing characters as '?'.
+    DWORD flags = code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    int length = ::WideCharToMultiByte(code_page, flags, wide, static_cast<int>(size), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(code_page, flags, wide, static_cast<int>(size), bytes.data(), length, nullptr, nullptr);
+    return bytes;
+}
+
+std::string to_utf8(const wchar_t* wide)
+{
+    return narrow(wide, std::wcslen(wide), CP_UTF8);
+}
+
+// The wide form of a name for the file functions. Past MAX_PATH the classic
+// functions refuse names, so long ones go as the "\\?\" form of their full
+// path, which has no such limit.
+std::wstring system_path(const std::string& path)
+{
+    std::wstring wide = widen(path);
+    if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\?\\", 0) == 0)
+        return wide;
+    DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return wide;
+    std::wstring full(length, L'\0');
+    length = ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    full.resize(length);
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// errno for the last failed system call, so the rest of the program sees one
+// kind of error number on every platform.
+int error_from_system(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_BAD_PATHNAME:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_CURRENT_DIRECTORY:
+        return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    default:
+        return EIO;
+    }
+}
+
+int fail_with_system_error()
+{
+    errno = error_from_system(::GetLastError());
+    return -1;
+}
+
+int fail_closing(HANDLE handle, int error)
+{
+    ::CloseHandle(handle);
+    errno = error;
+    return -1;
+}
+
+// A descriptor of the C library over `handle`, in binary mode so that no
+// byte is ever changed on the way; the descriptor owns the handle from now.
+int descriptor_for(HANDLE handle, int flags)
+{
+    int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), flags | _O_BINARY);
+    if (fd < 0)
+        return fail_closing(handle, EMFILE);
+    return fd;
+}
+
+// 0 when `handle` is an ordinary file on a disk: not a directory, a device,
+// a pipe or (when `reparse_points_are_links`) a symbolic link or junction.
+int check_regular(HANDLE handle, bool reparse_points_are_links)
+{
+    if (::GetFileType(handle) != FILE_TYPE_DISK)
+        return EINVAL;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!::GetFileInformationByHandle(handle, &information))
+        return error_from_system(::GetLastError());
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return EISDIR;
+    if (reparse_points_are_links && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return EINVAL;
+    return 0;
+}
+
+HANDLE handle_of(int fd)
+{
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
+
+bool identity_of(HANDLE handle, FileIdentity& identity)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!::GetFileInformationByHandle(handle, &information))
+        return false;
+    identity.device = information.dwVolumeSerialNumber;
+    identity.file = static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> program_arguments(int, char**)
+{
+    // The C library's own list is in the ANSI code page, which loses every
+    // character it lacks; the wide command line has them all.
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    if (wide == nullptr)
+        return arguments;
+    for (int at = 0; at < count; ++at)
+        arguments.push_back(to_utf8(wide[at]));
+    ::LocalFree(wide);
+    return arguments;
+}
+
+std::string own_executable_path()
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0)
+            return {};
+        if (length < buffer.size())
+            return narrow(buffer.data(), length, CP_UTF8);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool is_path_separator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+int open_regular_for_reading(const std::string& path)
+{
+    std::wstring wide = system_path(path);
+    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        // A directory cannot be opened as a file at all; say so plainly.
+        DWORD error = ::GetLastError();
+        DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            errno = EISDIR;
+        else
+            errno = error_from_system(error);
+        return -1;
+    }
+    if (int error = check_regular(handle, false))
+        return fail_closing(handle, error);
+    return descriptor_for(handle, _O_RDONLY);
+}
+
+int open_work_file(const char* name, unsigned mode)
+{
+    // FILE_FLAG_OPEN_REPARSE_POINT opens a link in the work file's place as
+    // itself, so it is refused below instead of followed. An existing file
+    // that is read-only cannot be opened for writing, as on DOS.
+    HANDLE handle = ::CreateFileW(system_path(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return fail_with_system_error();
+    if (int error = check_regular(handle, true))
+        return fail_closing(handle, error);
+    // Windows has no permission bits; what the input's mode carries here is
+    // its read-only attribute. Set on the open handle, it still lets this
+    // handle write, and the file is read-only from the moment it exists.
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = (mode & 0222u) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+    FILE_END_OF_FILE_INFO end = {};
+    if (!::SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end) ||
+        !::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic))
+        return fail_closing(handle, error_from_system(::GetLastError()));
+    return descriptor_for(handle, _O_WRONLY);
+}
+
+unsigned file_mode(int fd)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!::GetFileInformationByHandle(handle_of(fd), &information))
+        return 0600;
+    return (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444u : 0666u;
+}
+
+bool file_identity(int fd, FileIdentity& identity)
+{
+    return identity_of(handle_of(fd), identity);
+}
+
+bool path_identity(const char* path, FileIdentity& identity)
+{
+    // No access is asked for, so even a file locked by another program can
+    // be identified; links are followed, as the system would to open it.
+    HANDLE handle = ::CreateFileW(system_path(path).c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    bool known = identity_of(handle, identity);
+    ::CloseHandle(handle);
+    return known;
+}
+
+long read_some(int fd, void* buffer, std::size_t size)
+{
+    unsigned count = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
+    return ::_read(fd, buffer, count);
+}
+
+bool write_all(int fd, const void* data, std::size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        unsigned chunk = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
+        int count = ::_write(fd, bytes, chunk);
+        if (count < 0)
+            return false;
+        if (count == 0) {
+            errno = EIO;
+            return false;
+        }
+        bytes += count;
+        size -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+int close_file(int fd)
+{
+    return ::_close(fd) == 0 ? 0 : -1;
+}
+
+int rename_no_replace(const std::string& from, const std::string& to)
+{
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists;
+    // without MOVEFILE_COPY_ALLOWED it fails across drives instead of
+    // copying: both are the rule the program relies on.
+    if (::MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), 0))
+        return 0;
+    return fail_with_system_error();
+}
+
+int remove_file(const std::string& name)
+{
+    std::wstring wide = system_path(name);
+    if (::DeleteFileW(wide.c_str()))
+        return 0;
+    // Only the work file is ever removed, and a read-only attribute on it is
+    // the one this program gave it after the input's; it must not keep the
+    // work file alive.
+    DWORD error = ::GetLastError();
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+        !(attributes & FILE_ATTRIBUTE_READONLY)) {
+        errno = error_from_system(error);
+        return -1;
+    }
+    if (::SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) && ::DeleteFileW(wide.c_str()))
+        return 0;
+    errno = error_from_system(::GetLastError());
+    ::SetFileAttributesW(wide.c_str(), attributes);
+    return -1;
+}
+
+std::string match_name_ignoring_case(const std::string& path)
+{
+    // The system itself finds names without regard to case.
+    return path;
+}
+
+int console_descriptor()
+{
+    // Line ends are made by the program; the C library's text mode would
+    // turn each CR LF into CR CR LF.
+    int fd = ::_fileno(stdout);
+    ::_setmode(fd, _O_BINARY);
+    return fd;
+}
+
+bool console_wants_utf8_for(bool is_console, unsigned code_page)
+{
+    // Output that goes to a file or a pipe has no code page of its own and
+    // gets the Shift_JIS of the logs. A console gets UTF-8 only when it is set
+    // to it (chcp 65001); any other code page gets Shift_JIS too, since the
+    // report lines carry the logs' Shift_JIS bytes whatever TEKO does, and
+    // only code page 932 shows those.
+    return is_console && code_page == code_page_utf8;
+}
+
+bool console_wants_utf8()
+{
+    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    bool is_console = out != nullptr && out != INVALID_HANDLE_VALUE && ::GetConsoleMode(out, &mode);
+    return console_wants_utf8_for(is_console, is_console ? ::GetConsoleOutputCP() : 0);
+}
+
+std::string name_for_console(std::string_view name, bool utf8_console)
+{
+    if (utf8_console)
+        return std::string(name);
+    std::wstring wide = widen(name);
+    return narrow(wide.data(), wide.size(), code_page_shift_jis);
+}
+
+std::string error_text(int error)
+{
+    return std::strerror(error);
+}
+
+}  // namespace teko::platform

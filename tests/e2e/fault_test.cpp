@@ -1,0 +1,131 @@
+// Runs that end before their time: the program is held mid-run on a full
+// standard output, then interrupted, killed or left without a console. Every
+// byte of the input must still be under its name, and nothing but "teko.out"
+// may appear beside it.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <set>
+#include <sys/stat.h>
+
+#include "harness.h"
+#include "running.h"
+
+namespace teko::e2e {
+namespace {
+
+// Every third line is kept; the other two are a prompt and its blank line,
+// so standard output carries more than the pipe and the program's buffer
+// can hold long before the end of the input.
+constexpr int prompt_count = 150000;
+const std::string kept_line(100, 'k');
+
+std::string busy_log()
+{
+    std::string text;
+    text.reserve(static_cast<std::size_t>(prompt_count) * (kept_line.size() + 12));
+    for (int i = 0; i < prompt_count; ++i)
+        text += ">next\r\n\r\n" + kept_line + "\r\n";
+    return text;
+}
+
+// Enough output to prove the record loop is well under way, and far less
+// than the whole report.
+constexpr std::size_t output_before_fault = 1 << 20;
+
+unsigned mode_of(const fs::path& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 0777u : 0u;
+}
+
+std::set<std::string> names_in(const fs::path& directory)
+{
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string filtered_prefix_of_size(std::size_t size)
+{
+    std::string expected;
+    const std::string line = kept_line + "\r\n";
+    while (expected.size() < size)
+        expected += line;
+    return expected.substr(0, size);
+}
+
+struct Fault {
+    const char* name;
+    int signal;   // 0: the reader of standard output goes away instead
+    int ends_by;  // the signal the program dies of
+};
+
+TEST(Interrupted, mid_run_leaves_the_input_whole_and_no_backup)
+{
+    if (windows_program)
+        GTEST_SKIP() << "signals are POSIX's: under wine they reach the loader, not TEKO.EXE, which wineserver keeps";
+    const Fault faults[] = {
+        {"SIGINT", SIGINT, SIGINT},
+        {"SIGKILL", SIGKILL, SIGKILL},
+        {"SIGTERM", SIGTERM, SIGTERM},
+        {"SIGHUP", SIGHUP, SIGHUP},
+        {"console closed", 0, SIGPIPE},
+    };
+    for (const Fault& fault : faults) {
+        Scratch scratch;
+        const std::string log_text = busy_log();
+        scratch.write("a.LOG", log_text);
+        Running running(scratch, {"a.LOG"});
+        ASSERT_TRUE(running.read_at_least(output_before_fault)) << fault.name;
+        EXPECT_TRUE(scratch.exists("teko.out")) << fault.name << ": caught in the record loop";
+        if (fault.signal != 0)
+            running.send(fault.signal);
+        else
+            running.close_output();
+        RunResult result = running.finish();
+
+        EXPECT_EQ(result.signal, fault.ends_by) << fault.name;
+        EXPECT_EQ(scratch.read("a.LOG"), log_text) << fault.name;
+        EXPECT_FALSE(scratch.exists("a.SAV")) << fault.name;
+        std::set<std::string> left = names_in(scratch.work());
+        left.erase("teko.out");
+        EXPECT_EQ(left, std::set<std::string>{"a.LOG"}) << fault.name;
+        EXPECT_EQ(names_in(scratch.root() / "bin"), (std::set<std::string>{"teko", "teko.cfg"})) << fault.name;
+        // What a killed run leaves in the work file is the start of the
+        // filtered text, never anything else.
+        if (scratch.exists("teko.out")) {
+            std::string partial = scratch.read("teko.out");
+            EXPECT_EQ(partial, filtered_prefix_of_size(partial.size())) << fault.name;
+        }
+    }
+}
+
+TEST(Permissions, work_file_has_the_input_mode_all_through_the_run)
+{
+    if (windows_program)
+        GTEST_SKIP() << "Windows files have no permission bits, only the read-only attribute";
+    for (unsigned mode : {0600u, 0640u, 0400u}) {
+        Scratch scratch;
+        const std::string log_text = busy_log();
+        scratch.write("a.LOG", log_text);
+        fs::permissions(scratch.work() / "a.LOG", static_cast<fs::perms>(mode));
+        // Left open to everyone by some earlier run: it must be closed off
+        // before the first kept line goes into it.
+        scratch.write("teko.out", "left by an earlier run\n");
+        fs::permissions(scratch.work() / "teko.out", fs::perms::all);
+        Running running(scratch, {"a.LOG"}, {.umask = 0});
+        ASSERT_TRUE(running.read_at_least(output_before_fault));
+        EXPECT_EQ(mode_of(scratch.work() / "teko.out"), mode) << std::oct << mode << ": mid-run";
+        RunResult result = running.finish();
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(mode_of(scratch.work() / "a.LOG"), mode) << std::oct << mode;
+        EXPECT_EQ(scratch.read("a.SAV"), log_text);
+        EXPECT_EQ(scratch.read("a.LOG"), filtered_prefix_of_size((kept_line.size() + 2) * prompt_count));
+    }
+}
+
+}  // namespace
+}  // namespace teko::e2e

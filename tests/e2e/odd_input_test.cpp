@@ -1,0 +1,150 @@
+// Inputs no log should have but a disk may hold: a huge line with no line
+// feed, nothing but carriage returns, an end-of-text mark first, and a
+// pattern file of thousands of lines. Each must end in an ordinary run.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "harness.h"
+#include "running.h"
+
+namespace teko::e2e {
+namespace {
+
+const std::string nothing_deleted = "\r\n  削除対象行はありませんでした。\r\n";
+
+std::string report_line(const std::string& number, const std::string& excerpt)
+{
+    return std::string(5 - number.size(), ' ') + number + ": " + excerpt + std::string(70 - excerpt.size(), ' ') +
+           "\r\n";
+}
+
+// True when the file holds `head` followed by `fill` up to `size` bytes,
+// read piece by piece so the test never holds the whole file.
+bool holds_line(const fs::path& path, const std::string& head, char fill, std::size_t size)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string start(head.size(), '\0');
+    if (!in.read(start.data(), static_cast<std::streamsize>(start.size())) || start != head)
+        return false;
+    std::size_t seen = head.size();
+    std::string block(1 << 20, '\0');
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+        std::size_t got = static_cast<std::size_t>(in.gcount());
+        if (block.find_first_not_of(fill) < got)
+            return false;
+        seen += got;
+    }
+    return seen == size;
+}
+
+TEST(OddInput, one_line_of_64_MiB_without_a_line_feed_in_small_memory)
+{
+    constexpr std::size_t size = std::size_t{64} << 20;
+    Scratch scratch;
+    const std::string head = ">next";
+    {
+        std::ofstream out(scratch.work() / "big.LOG", std::ios::binary);
+        out << head;
+        std::string block(1 << 20, 'x');
+        for (std::size_t left = size - head.size(); left > 0;) {
+            std::size_t piece = std::min(left, block.size());
+            out.write(block.data(), static_cast<std::streamsize>(piece));
+            left -= piece;
+        }
+    }
+    scratch.write("small.LOG", "x\n");
+
+    // A bound on memory, not a measure of it: holding the line, or even a
+    // good part of it, breaks the bound many times over. The peak of a
+    // two-byte file says what the process costs before reading anything.
+    Running small(scratch, {"small.LOG"}, {}, true);
+    ASSERT_EQ(small.finish().status, 0);
+    Running big(scratch, {"big.LOG"}, {}, true);
+    RunResult result = big.finish();
+    ASSERT_GT(big.peak_kib(), 0);
+    RecordProperty("peak_kib", std::to_string(big.peak_kib()));
+    EXPECT_LT(big.peak_kib(), 16 * 1024) << "peak " << big.peak_kib() << " KiB, against " << small.peak_kib()
+                                         << " KiB for a two-byte file";
+
+    // The first 119 bytes are a record beginning with the prompt; the rest
+    // are records of 119 bytes with no line feed, kept as they were.
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, report_line("1", head + std::string(65, 'x')) + shift_jis("\r\n  1 行が一致し削除しました。\r\n"));
+    EXPECT_TRUE(holds_line(scratch.work() / "big.SAV", head, 'x', size));
+    EXPECT_TRUE(holds_line(scratch.work() / "big.LOG", std::string(), 'x', size - 119));
+    EXPECT_FALSE(scratch.exists("teko.out"));
+}
+
+TEST(OddInput, nothing_to_read_leaves_the_input_alone)
+{
+    struct Case {
+        const char* name;
+        std::string input;
+    };
+    const Case cases[] = {
+        {"only carriage returns", std::string((1 << 20) + 7, '\r')},
+        {"end of text first", "\x1A>next\r\n\r\nkept\r\n"},
+        {"carriage returns, then end of text", "\r\r\r\x1A>next\r\n"},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        // An empty entry matches every record: a single byte read would
+        // show as a deletion.
+        scratch.write_patterns("\r\n>next\r\n");
+        scratch.write("a.LOG", c.input);
+        RunResult result = scratch.run({"a.LOG"});
+        EXPECT_EQ(result.status, 0) << c.name;
+        EXPECT_EQ(result.out, shift_jis(nothing_deleted)) << c.name;
+        EXPECT_EQ(scratch.read("a.LOG"), c.input) << c.name;
+        EXPECT_FALSE(scratch.exists("teko.out")) << c.name;
+        EXPECT_FALSE(scratch.exists("a.SAV")) << c.name;
+    }
+}
+
+std::string numbered(int i)
+{
+    std::string digits = std::to_string(i);
+    return "p" + std::string(5 - digits.size(), '0') + digits;
+}
+
+TEST(PatternFile, of_ten_thousand_lines)
+{
+    struct Case {
+        const char* name;
+        std::string patterns;
+        std::string input;
+        std::string out;
+        std::string left;
+    };
+    std::string entries;
+    for (int i = 0; i < 10000; ++i)
+        entries += numbered(i) + "\r\n";
+    std::string comments;
+    for (int i = 0; i < 9999; ++i)
+        comments += ";" + numbered(i) + "\r\n";
+    const std::string input = "p00000 first\r\np00049 last counted\r\np00050 past the limit\r\np09999\r\n>next\r\n";
+    const Case cases[] = {
+        {"ten thousand entries: the first fifty count", entries, input,
+         report_line("1", "p00000 first") + report_line("2", "p00049 last counted") +
+             shift_jis("\r\n  2 行が一致し削除しました。\r\n"),
+         "p00050 past the limit\r\np09999\r\n>next\r\n"},
+        {"comments do not use up the fifty", comments + ">next", input,
+         report_line("5", ">next") + shift_jis("\r\n  1 行が一致し削除しました。\r\n"),
+         "p00000 first\r\np00049 last counted\r\np00050 past the limit\r\np09999\r\n"},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        scratch.write_patterns(c.patterns);
+        scratch.write("a.LOG", c.input);
+        RunResult result = scratch.run({"a.LOG"});
+        EXPECT_EQ(result.status, 0) << c.name;
+        EXPECT_EQ(result.out, c.out) << c.name;
+        EXPECT_EQ(scratch.read("a.LOG"), c.left) << c.name;
+        EXPECT_EQ(scratch.read("a.SAV"), c.input) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace teko::e2e

@@ -1,0 +1,148 @@
+// Starting the program without waiting for it, and ending it on demand.
+#include "running.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace teko::e2e {
+
+Running::Running(const Scratch& scratch, const std::vector<std::string>& arguments, const RunOptions& options,
+                 bool measure_peak)
+{
+    // A pipe rather than a file, so a file size limit set for the program
+    // does not cut what it prints.
+    int out_pipe[2];
+    int peak_pipe[2] = {-1, -1};
+    if (pipe(out_pipe) != 0 || (measure_peak && pipe(peak_pipe) != 0))
+        throw std::runtime_error("pipe failed");
+    std::string executed = options.program.empty() ? scratch.program().string() : options.program;
+    std::vector<std::string> argv_strings = {options.argument_0.empty() ? executed : options.argument_0};
+#if defined(TEKO_EMULATOR)
+    // The emulator is what runs; it takes the program as its first argument.
+    argv_strings = {TEKO_EMULATOR, executed};
+    executed = TEKO_EMULATOR;
+#endif
+    if (measure_peak) {
+        // The helper runs the program by the path it is given first.
+        argv_strings[0] = executed;
+        argv_strings.insert(argv_strings.begin(), {TEKO_PEAK_MEMORY, std::to_string(peak_pipe[1])});
+        executed = TEKO_PEAK_MEMORY;
+    }
+    argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& s : argv_strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment = {"LC_ALL=" + options.locale, "PATH=/usr/bin:/bin"};
+#if defined(TEKO_EMULATOR)
+    // Where the emulator keeps its state, and how quiet it is.
+    for (const char* name : {"HOME", "WINEPREFIX", "WINEDEBUG", "WINESERVER"})
+        if (const char* value = std::getenv(name))
+            environment.push_back(std::string(name) + "=" + value);
+#endif
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    child_ = fork();
+    if (child_ < 0)
+        throw std::runtime_error("fork failed");
+    if (child_ == 0) {
+        close(out_pipe[0]);
+        if (measure_peak)
+            close(peak_pipe[0]);
+        if (dup2(out_pipe[1], 1) < 0 || chdir(scratch.work().c_str()) != 0)
+            _exit(127);
+        close(out_pipe[1]);
+        umask(static_cast<mode_t>(options.umask));
+        // The test may close its end on purpose; the program must meet that
+        // as a shell's pipeline would.
+        signal(SIGPIPE, SIG_DFL);
+        if (options.file_size_limit >= 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit = {static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execve(executed.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    out_fd_ = out_pipe[0];
+    if (measure_peak) {
+        close(peak_pipe[1]);
+        peak_fd_ = peak_pipe[0];
+    }
+}
+
+Running::~Running()
+{
+    if (child_ > 0) {
+        kill(child_, SIGKILL);
+        close_output();
+        while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    close_output();
+    if (peak_fd_ >= 0)
+        close(peak_fd_);
+}
+
+bool Running::read_at_least(std::size_t count)
+{
+    char buffer[65536];
+    while (out_.size() < count && out_fd_ >= 0) {
+        ssize_t got = ::read(out_fd_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        out_.append(buffer, static_cast<std::size_t>(got));
+    }
+    return out_.size() >= count;
+}
+
+void Running::send(int signal)
+{
+    if (child_ > 0)
+        kill(child_, signal);
+}
+
+void Running::close_output()
+{
+    if (out_fd_ >= 0)
+        close(out_fd_);
+    out_fd_ = -1;
+}
+
+RunResult Running::finish()
+{
+    read_at_least(static_cast<std::size_t>(-1));
+    close_output();
+    RunResult result;
+    int wait_status = 0;
+    while (waitpid(child_, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    child_ = -1;
+    if (peak_fd_ >= 0) {
+        char digits[32] = {};
+        ssize_t got = ::read(peak_fd_, digits, sizeof digits - 1);
+        peak_kib_ = got > 0 ? std::atol(digits) : -1;
+        close(peak_fd_);
+        peak_fd_ = -1;
+    }
+    if (WIFEXITED(wait_status))
+        result.status = WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status))
+        result.signal = WTERMSIG(wait_status);
+    result.out = out_;
+    return result;
+}
+
+}  // namespace teko::e2e

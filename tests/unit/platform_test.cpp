@@ -1,0 +1,173 @@
+// The platform layer on the real file system: renames that never replace,
+// one identity for every name of a file, only regular files read, the work
+// file's permissions; on Windows also the console's encoding and how names
+// are shown on a Shift_JIS console.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "filter/file_names.h"
+#include "test_support.h"
+
+namespace teko {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlatformFiles : public testing::Test {
+protected:
+    void SetUp() override { directory = test::make_scratch_directory("teko-platform-"); }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(directory, ignored))
+            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+        fs::remove_all(directory, ignored);
+    }
+
+    std::string path(const std::string& name) const { return (directory / name).string(); }
+    void write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(directory / name, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& name) const
+    {
+        std::ifstream in(directory / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    fs::path directory;
+};
+
+TEST_F(PlatformFiles, rename_never_replaces_an_existing_name)
+{
+    write("a.LOG", "input");
+    write("a.SAV", "old backup");
+    EXPECT_EQ(platform::rename_no_replace(path("a.LOG"), path("a.SAV")), -1);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(read("a.LOG"), "input");
+    EXPECT_EQ(read("a.SAV"), "old backup");
+    EXPECT_EQ(platform::rename_no_replace(path("a.LOG"), path("b.SAV")), 0);
+    EXPECT_FALSE(fs::exists(directory / "a.LOG"));
+    EXPECT_EQ(read("b.SAV"), "input");
+}
+
+TEST_F(PlatformFiles, every_name_of_a_file_has_its_identity_and_no_other_file_has)
+{
+    write("a.LOG", "a");
+    write("b.LOG", "b");
+    fs::create_hard_link(directory / "a.LOG", directory / "also-a.LOG");
+    int fd = platform::open_regular_for_reading(path("a.LOG"));
+    ASSERT_GE(fd, 0);
+    platform::FileIdentity open_file, same, other;
+    ASSERT_TRUE(platform::file_identity(fd, open_file));
+    ASSERT_TRUE(platform::path_identity(path("also-a.LOG").c_str(), same));
+    ASSERT_TRUE(platform::path_identity(path("b.LOG").c_str(), other));
+    platform::close_file(fd);
+    EXPECT_TRUE(open_file.device == same.device && open_file.file == same.file);
+    EXPECT_FALSE(open_file.device == other.device && open_file.file == other.file);
+}
+
+TEST_F(PlatformFiles, only_an_existing_regular_file_opens_for_reading)
+{
+    write("a.LOG", "x\n");
+    fs::create_directory(directory / "folder");
+    int fd = platform::open_regular_for_reading(path("a.LOG"));
+    EXPECT_GE(fd, 0);
+    char byte = 0;
+    EXPECT_EQ(platform::read_some(fd, &byte, 1), 1);
+    EXPECT_EQ(byte, 'x');
+    platform::close_file(fd);
+    EXPECT_EQ(platform::open_regular_for_reading(path("missing.LOG")), -1);
+    EXPECT_EQ(errno, ENOENT) << "the case-insensitive retry of the pattern file depends on it";
+    EXPECT_EQ(platform::open_regular_for_reading(path("folder")), -1);
+#if defined(_WIN32)
+    EXPECT_EQ(platform::open_regular_for_reading("NUL"), -1) << "a device is not a file";
+#else
+    EXPECT_EQ(platform::open_regular_for_reading("/dev/null"), -1) << "a device is not a file";
+#endif
+}
+
+TEST_F(PlatformFiles, a_read_only_work_file_is_written_and_still_removed)
+{
+    // The input's mode, read-only here, is the work file's from its creation;
+    // the descriptor that created it still writes, and the program can still
+    // throw the work file away.
+    std::string work = path("teko.out");
+    int fd = platform::open_work_file(work.c_str(), 0444);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(platform::file_mode(fd), 0444u);
+    EXPECT_TRUE(platform::write_all(fd, "kept\r\n", 6));
+    EXPECT_EQ(platform::close_file(fd), 0);
+    EXPECT_EQ(read("teko.out"), "kept\r\n");
+    EXPECT_EQ(fs::status(work).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(platform::remove_file(work), 0);
+    EXPECT_FALSE(fs::exists(work));
+}
+
+TEST_F(PlatformFiles, an_existing_work_file_is_emptied)
+{
+    write("teko.out", "left by an earlier run");
+    std::string work = path("teko.out");
+    int fd = platform::open_work_file(work.c_str(), 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(platform::write_all(fd, "new", 3));
+    platform::close_file(fd);
+    EXPECT_EQ(read("teko.out"), "new");
+    EXPECT_NE(fs::status(work).permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+TEST(Platform, own_path_is_the_full_path_of_the_test_program)
+{
+    fs::path own = platform::own_executable_path();
+    EXPECT_TRUE(own.is_absolute()) << own;
+    EXPECT_EQ(own.stem(), "teko_unit_tests");
+}
+
+#if defined(_WIN32)
+TEST(WindowsNames, both_slashes_end_a_directory)
+{
+    EXPECT_EQ(pattern_path_for("C:\\BIN\\TEKO.EXE"), "C:\\BIN\\TEKO.cfg");
+    EXPECT_EQ(pattern_path_for("C:/BIN.D/TEKO"), "C:/BIN.D/TEKO.cfg");
+    EXPECT_EQ(backup_name_for("..\\LOGS.D\\NOTES"), "..\\LOGS.D\\NOTES.SAV");
+    // Names are UTF-8 inside the program: 表 is 0x95 0x5C in Shift_JIS, but
+    // its UTF-8 bytes hold no '\'.
+    EXPECT_EQ(backup_name_for("記録.表"), "記録.SAV");
+}
+
+TEST(WindowsConsole, utf8_only_for_a_console_set_to_code_page_65001)
+{
+    struct Case {
+        bool is_console;
+        unsigned code_page;
+        bool utf8;
+    };
+    const Case cases[] = {{false, 0, false},  {false, 65001, false}, {true, 932, false},
+                          {true, 65001, true}, {true, 437, false},    {true, 1252, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::console_wants_utf8_for(c.is_console, c.code_page), c.utf8)
+            << c.is_console << " " << c.code_page;
+}
+
+TEST(WindowsConsole, names_are_shown_in_shift_jis_with_question_marks_for_the_rest)
+{
+    EXPECT_EQ(platform::name_for_console("日記.LOG", false), "\x93\xfa\x8b\x4c.LOG");
+    EXPECT_EQ(platform::name_for_console("C:\\表\\ソ.LOG", false), "C:\\\x95\x5c\\\x83\x5c.LOG");
+    EXPECT_EQ(platform::name_for_console("한é.LOG", false), "??.LOG") << "no Shift_JIS form, no best fit";
+    EXPECT_EQ(platform::name_for_console("한é.LOG", true), "한é.LOG");
+}
+#else
+TEST(PosixConsole, names_are_bytes_and_shown_unchanged)
+{
+    for (bool utf8 : {false, true})
+        EXPECT_EQ(platform::name_for_console("\x93\xfa\x8b\x4c.LOG", utf8), "\x93\xfa\x8b\x4c.LOG");
+}
+#endif
+
+}  // namespace
+}  // namespace teko
