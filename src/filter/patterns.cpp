@@ -43,6 +43,14 @@ void store_pattern(RunState& state, const RecordBuffer& entry)
     if (length > 0 && entry.bytes[length - 1] == line_feed)
         --length;
     list.matching_length[slot] = length;
+    unsigned char head[sizeof(std::uint64_t)] = {};
+    unsigned char mask[sizeof(std::uint64_t)] = {};
+    for (std::size_t at = 0; at < length && at < sizeof head; ++at) {
+        head[at] = entry.bytes[at];
+        mask[at] = 0xFF;
+    }
+    std::memcpy(&list.head[slot], head, sizeof head);
+    std::memcpy(&list.head_mask[slot], mask, sizeof mask);
     if (length == 0)
         list.has_empty_entry = true;
     else

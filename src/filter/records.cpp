@@ -2,6 +2,7 @@
 // record itself and whether the record before it matched.
 #include "filter/records.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace teko {
@@ -20,9 +21,15 @@ void match_record(RunState& state)
     // Most records are decided here, by their first byte alone.
     if (state.pattern_count == 0 || (!list.has_empty_entry && !list.first_byte_used[record.bytes[0]]))
         return;
+    // The first 8 bytes are compared as one word: the buffer always has them,
+    // and the length test keeps bytes past the record out of it.
+    std::uint64_t word;
+    std::memcpy(&word, record.bytes, sizeof word);
     for (int slot = 0; slot < state.pattern_count; ++slot) {
         std::size_t length = list.matching_length[slot];
-        if (length <= record.length && std::memcmp(record.bytes, list.entries[slot].bytes, length) == 0) {
+        if (length <= record.length && (word & list.head_mask[slot]) == list.head[slot] &&
+            (length <= sizeof word ||
+             std::memcmp(record.bytes + sizeof word, list.entries[slot].bytes + sizeof word, length - sizeof word) == 0)) {
             state.delete_current = true;
             state.after_match = true;
             return;
@@ -40,35 +47,45 @@ void make_excerpt(const RecordBuffer& record, std::size_t start, std::size_t wid
 {
     if (width > excerpt_width)
         width = excerpt_width;
+    std::memset(excerpt.bytes, ' ', sizeof excerpt.bytes);
     excerpt.length = 0;
-    for (std::size_t at = start > 0 ? start - 1 : 0; at < record.length && excerpt.length < width; ++at)
-        if (record.bytes[at] != line_feed)
-            excerpt.bytes[excerpt.length++] = record.bytes[at];
+    std::size_t at = start > 0 ? start - 1 : 0;
+    // Runs between line feeds are copied whole; in a record read from a file
+    // the only line feed is its last byte.
+    while (at < record.length && excerpt.length < width) {
+        const void* found = std::memchr(record.bytes + at, line_feed, record.length - at);
+        std::size_t run = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - record.bytes) - at
+                                : record.length - at;
+        std::size_t room = width - excerpt.length;
+        std::memcpy(excerpt.bytes + excerpt.length, record.bytes + at, run < room ? run : room);
+        excerpt.length += run < room ? run : room;
+        at += run + 1;
+    }
 }
 
 void print_report_line(Console& console, std::uint64_t line_number, const Excerpt& excerpt)
 {
     // Built in place rather than through the general print: when most lines
-    // are deleted, this line is the program's main output.
-    unsigned char line[32 + excerpt_width];
-    unsigned char digits[24];
-    std::size_t count = 0;
-    do {
-        digits[sizeof digits - ++count] = static_cast<unsigned char>('0' + line_number % 10);
-        line_number /= 10;
-    } while (line_number != 0);
-    std::size_t at = 0;
-    for (; at + count < number_width; ++at)
-        line[at] = ' ';
-    std::memcpy(line + at, digits + sizeof digits - count, count);
-    at += count;
+    // are deleted, this line is the program's main output. Numbers of up to
+    // five digits are padded to five; longer ones stand as they are.
+    char line[32 + excerpt_width];
+    std::size_t at = number_width;
+    if (line_number < 100000) {
+        std::memset(line, ' ', number_width);
+        std::size_t digit = number_width;
+        do {
+            line[--digit] = static_cast<char>('0' + line_number % 10);
+            line_number /= 10;
+        } while (line_number != 0);
+    } else {
+        at = static_cast<std::size_t>(std::to_chars(line, line + 24, line_number).ptr - line);
+    }
     line[at++] = ':';
     line[at++] = ' ';
-    std::memcpy(line + at, excerpt.bytes, excerpt.length);
-    std::memset(line + at + excerpt.length, ' ', excerpt_width - excerpt.length);
+    std::memcpy(line + at, excerpt.bytes, excerpt_width);
     at += excerpt_width;
-    line[at++] = carriage_return;
-    line[at++] = line_feed;
+    line[at++] = static_cast<char>(carriage_return);
+    line[at++] = static_cast<char>(line_feed);
     write_bytes(console.out, line, at);
 }
 
@@ -79,7 +96,29 @@ void filter_records(RunState& state)
     state.after_match = false;
     state.delete_current = false;
     Excerpt excerpt;
-    while (read_record(state.input_file, state.record)) {
+    // Kept records are written straight from the input's block where they
+    // can be, so the work file must copy its run out before each refill.
+    state.input_file.raw_run_writer = &state.work_file;
+    // Records that begin with a byte no entry begins with are kept without
+    // being read one by one, in runs. Right after a match a blank record
+    // must stop the run: as a raw line its first byte is the CR.
+    const PatternList& list = state.patterns;
+    bool skip_plain = !list.has_empty_entry;
+    bool stops_after_match[256];
+    std::memcpy(stops_after_match, list.first_byte_used, sizeof stops_after_match);
+    stops_after_match[carriage_return] = true;
+    for (;;) {
+        if (skip_plain) {
+            PlainRun run = take_plain_records(state.input_file,
+                                              state.after_match ? stops_after_match : list.first_byte_used);
+            if (run.records != 0) {
+                write_raw_run(state.work_file, run.bytes, run.length);
+                state.line_number += run.records;
+                state.after_match = false;
+            }
+        }
+        if (!read_record(state.input_file, state.record))
+            break;
         ++state.line_number;
         if (!state.after_match) {
             match_record(state);
@@ -96,6 +135,8 @@ void filter_records(RunState& state)
             ++state.deleted_count;
         }
     }
+    end_raw_run(state.work_file);
+    state.input_file.raw_run_writer = nullptr;
 }
 
 }  // namespace teko

@@ -8,7 +8,8 @@
 
 namespace teko {
 
-// Up to excerpt_width bytes of a record, without its line feed.
+// Up to excerpt_width bytes of a record, without its line feed. make_excerpt
+// leaves spaces after `length`, so the field is the padded column as it stands.
 struct Excerpt {
     unsigned char bytes[excerpt_width] = {};
     std::size_t length = 0;

@@ -20,6 +20,10 @@ constexpr std::size_t excerpt_width = 70;
 struct PatternList {
     RecordBuffer entries[max_patterns];
     std::size_t matching_length[max_patterns] = {};
+    // The first 8 bytes of each matching text (fewer when it is shorter, the
+    // rest zero) and a mask of the bytes that count, as one word each.
+    std::uint64_t head[max_patterns] = {};
+    std::uint64_t head_mask[max_patterns] = {};
     bool first_byte_used[256] = {};    // some entry begins with this byte
     bool has_empty_entry = false;      // some entry matches every record
 };

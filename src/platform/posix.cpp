@@ -125,7 +125,9 @@ int open_work_file(const char* name, unsigned mode)
         return fail_closing(fd, errno);
     if (!S_ISREG(status.st_mode))
         return fail_closing(fd, EINVAL);
-    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || ::ftruncate(fd, 0) != 0)
+    // An empty file is not truncated: on some file systems (ext4) a truncated
+    // file is written back at its close, which costs a large share of a run.
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || (status.st_size != 0 && ::ftruncate(fd, 0) != 0))
         return fail_closing(fd, errno);
     if (int error = clear_nonblocking(fd))
         return fail_closing(fd, error);

@@ -12,7 +12,8 @@ namespace {
 
 void start_writer(TextWriter& writer, std::size_t block_size)
 {
-    writer.block = std::make_unique<unsigned char[]>(block_size);
+    // Not cleared: pages of the buffer cost memory only once output reaches them.
+    writer.block = std::make_unique_for_overwrite<unsigned char[]>(block_size);
     writer.block_size = block_size;
     writer.used = 0;
     writer.error = 0;
@@ -30,13 +31,34 @@ void emit(TextWriter& writer, const void* data, std::size_t size)
     }
 }
 
+void emit_block(TextWriter& writer)
+{
+    emit(writer, writer.block.get(), writer.used);
+    writer.used = 0;
+}
+
+// Appends to the buffer, writing it out when full; large pieces go straight
+// to the file.
+void put_bytes(TextWriter& writer, const void* data, std::size_t size)
+{
+    if (size > writer.block_size - writer.used) {
+        emit_block(writer);
+        if (size >= writer.block_size) {
+            emit(writer, data, size);
+            return;
+        }
+    }
+    std::memcpy(writer.block.get() + writer.used, data, size);
+    writer.used += size;
+}
+
 }  // namespace
 
-void open_text_writer(TextWriter& writer, int fd)
+void open_text_writer(TextWriter& writer, int fd, std::size_t block_size)
 {
     writer.fd = fd;
     writer.memory = nullptr;
-    start_writer(writer, writer_block_size);
+    start_writer(writer, block_size);
 }
 
 void open_memory_writer(TextWriter& writer, std::string& sink, std::size_t block_size)
@@ -48,21 +70,23 @@ void open_memory_writer(TextWriter& writer, std::string& sink, std::size_t block
 
 void flush_text_writer(TextWriter& writer)
 {
-    emit(writer, writer.block.get(), writer.used);
-    writer.used = 0;
+    end_raw_run(writer);
+    emit_block(writer);
 }
 
 void write_bytes(TextWriter& writer, const void* data, std::size_t size)
 {
-    if (size > writer.block_size - writer.used) {
-        flush_text_writer(writer);
-        if (size >= writer.block_size) {
-            emit(writer, data, size);
-            return;
-        }
-    }
-    std::memcpy(writer.block.get() + writer.used, data, size);
-    writer.used += size;
+    if (writer.run_length != 0)
+        end_raw_run(writer);
+    put_bytes(writer, data, size);
+}
+
+void end_raw_run(TextWriter& writer)
+{
+    if (writer.run_length != 0)
+        put_bytes(writer, writer.run, writer.run_length);
+    writer.run = nullptr;
+    writer.run_length = 0;
 }
 
 void write_text(TextWriter& writer, const void* data, std::size_t size)
@@ -81,8 +105,25 @@ void write_text(TextWriter& writer, const void* data, std::size_t size)
     }
 }
 
+void write_raw_run(TextWriter& writer, const unsigned char* bytes, std::size_t length)
+{
+    if (bytes == writer.run + writer.run_length) {
+        writer.run_length += length;
+        return;
+    }
+    end_raw_run(writer);
+    writer.run = bytes;
+    writer.run_length = length;
+}
+
 void write_record(TextWriter& writer, const RecordBuffer& record)
 {
+    if (record.raw != nullptr) {
+        write_raw_run(writer, record.raw, record.raw_length);
+        return;
+    }
+    if (writer.run_length != 0)
+        end_raw_run(writer);
     // A record can hold a line feed only as its last byte, so the conversion
     // needs no scan.
     std::size_t length = record.length;

@@ -10,7 +10,10 @@
 
 namespace teko {
 
-constexpr std::size_t writer_block_size = 256 * 1024;
+// Bytes buffered before a write. Large writes let the file system take the
+// output in large pieces; the console needs less.
+constexpr std::size_t writer_block_size = 1024 * 1024;
+constexpr std::size_t console_block_size = 64 * 1024;
 
 // A failed write is remembered, not retried: `error` keeps the first errno and
 // later output is dropped, so one check after the close covers every write.
@@ -21,17 +24,30 @@ struct TextWriter {
     std::size_t block_size = 0;
     std::size_t used = 0;
     int error = 0;
+    // Kept records not copied yet: consecutive raw records of the reader's
+    // block, written as one piece once the run ends.
+    const unsigned char* run = nullptr;
+    std::size_t run_length = 0;
 };
 
 // Takes over an open descriptor.
-void open_text_writer(TextWriter& writer, int fd);
+void open_text_writer(TextWriter& writer, int fd, std::size_t block_size = writer_block_size);
 
 // Appends everything written to `sink`, flushing every `block_size` bytes.
 void open_memory_writer(TextWriter& writer, std::string& sink,
                         std::size_t block_size = writer_block_size);
 
-// Writes a record, its line feed as CR LF.
+// Writes a record, its line feed as CR LF. A record whose raw bytes are in
+// the reader's block only extends the run of such records when it can.
 void write_record(TextWriter& writer, const RecordBuffer& record);
+
+// Writes bytes that stand in output form in the block of the reader whose
+// raw_run_writer this is; pieces that follow each other go out as one.
+void write_raw_run(TextWriter& writer, const unsigned char* bytes, std::size_t length);
+
+// Copies the pending run of raw records into the writer's buffer, so that it
+// no longer depends on the reader's block.
+void end_raw_run(TextWriter& writer);
 
 // Writes bytes as they are, with no line-feed conversion.
 void write_bytes(TextWriter& writer, const void* data, std::size_t size);

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "filter/patterns.h"
+#include "record_oracle.h"
 #include "test_support.h"
 
 namespace teko {
@@ -91,6 +93,71 @@ TEST_P(FilterCases, keeps_deletes_and_reports)
 INSTANTIATE_TEST_SUITE_P(FilterRecords, FilterCases, testing::ValuesIn(filter_cases),
                          [](const testing::TestParamInfo<FilterCase>& info) { return info.param.name; });
 
+// A log as the fast paths see it, mostly CR LF lines, with every kind of
+// trouble mixed in: lines of 117 to 121 bytes, lone CRs, bare line feeds,
+// doubled CRs, NUL bytes, matching and nearly matching lines, blank lines,
+// a missing last line end and now and then a 0x1A.
+std::string random_log(std::mt19937& random, std::size_t size)
+{
+    static const char* const starts[] = {">next", ">nex", ">", "L", "", "", "", "", "", ""};
+    static const char body[] = {'a', 'b', ' ', '>', 'L', '\x82', '\xa0', '\0', '\r'};
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> length(0, 90);
+    std::uniform_int_distribution<int> edge(116, 121);
+    std::uniform_int_distribution<int> start(0, sizeof starts / sizeof starts[0] - 1);
+    std::uniform_int_distribution<int> byte(0, sizeof body - 2);  // no CR inside lines
+    std::string log;
+    while (log.size() < size) {
+        std::string line = starts[start(random)];
+        int pick = percent(random);
+        std::size_t target = pick < 10 ? static_cast<std::size_t>(edge(random)) : pick < 12 ? 300 : length(random);
+        while (line.size() < target)
+            line.push_back(body[byte(random)]);
+        if (percent(random) < 3)
+            line.insert(line.size() / 2, 1, '\r');
+        int end = percent(random);
+        log += line + (end < 85 ? "\r\n" : end < 93 ? "\n" : end < 97 ? "\r\r\n" : "\r");
+        if (percent(random) < 15)
+            log += "\r\n";
+    }
+    if (percent(random) < 30)
+        log.resize(log.size() - 1);
+    if (percent(random) < 10)
+        log.insert(log.size() * static_cast<std::size_t>(percent(random)) / 100, 1, '\x1A');
+    return log;
+}
+
+// Every block size, from one byte to a whole file block, and writer buffers
+// from one byte up, so that the whole-record and plain-run paths meet block
+// edges, 0x1A and record edges in every position.
+TEST(FilterRecords, random_logs_give_what_the_plain_reading_of_the_rule_gives)
+{
+    const std::vector<std::vector<std::string>> entry_sets = {
+        {">next\n"}, {">next\n", "L\n"}, {">"}, {"\n"}, {}, {"ab\n", ">nextb\n", "\x82\n"}};
+    const std::size_t block_sizes[] = {1, 2, 119, 120, 121, 200, 4096, reader_block_size};
+    const std::size_t writer_sizes[] = {1, 7, 119, 4096, writer_block_size};
+    std::mt19937 random(4161);
+    for (int round = 0; round < 600; ++round) {
+        std::size_t size = round % 100 == 99 ? 3 * reader_block_size : 2000;
+        std::string input = random_log(random, size);
+        const std::vector<std::string>& entries = entry_sets[static_cast<std::size_t>(round) % entry_sets.size()];
+        test::FilterOutcome expected = test::oracle_filter(input, entries);
+        for (std::size_t block_size : block_sizes) {
+            test::MemoryRun run;
+            for (const std::string& entry : entries)
+                store_pattern(run.state, record_of(entry));
+            std::string work;
+            open_memory_reader(run.state.input_file, input, block_size);
+            open_memory_writer(run.state.work_file, work, writer_sizes[static_cast<std::size_t>(round) % 5]);
+            filter_records(run.state);
+            ASSERT_TRUE(close_text_writer(run.state.work_file));
+            ASSERT_EQ(work, expected.work) << "round " << round << ", block size " << block_size;
+            ASSERT_EQ(run.console(), expected.console) << "round " << round << ", block size " << block_size;
+            ASSERT_EQ(run.state.deleted_count, expected.deleted);
+        }
+    }
+}
+
 TEST(FilterRecords, counts_past_any_16_bit_number)
 {
     test::MemoryRun run;
@@ -106,6 +173,17 @@ TEST(FilterRecords, counts_past_any_16_bit_number)
     EXPECT_EQ(run.state.deleted_count, 40000u);
     std::string console = run.console();
     EXPECT_EQ(console.substr(console.size() - 79), report(79999, ">"));
+}
+
+TEST(FilterRecords, report_numbers_fill_five_columns_and_are_never_cut)
+{
+    for (std::uint64_t number : {1ull, 99999ull, 100000ull, 4294967296ull, 18446744073709551615ull}) {
+        test::MemoryRun run;
+        Excerpt excerpt;
+        make_excerpt(record_of(">next\n"), 1, excerpt_width, excerpt);
+        print_report_line(run.state.console, number, excerpt);
+        EXPECT_EQ(run.console(), test::oracle_report_line(number, ">next"));
+    }
 }
 
 TEST(FilterRecords, fifty_first_entry_has_no_effect)
