@@ -74,20 +74,24 @@ class FilterCases : public testing::TestWithParam<FilterCase> {};
 TEST_P(FilterCases, keeps_deletes_and_reports)
 {
     const FilterCase& c = GetParam();
-    test::MemoryRun run;
-    for (const std::string& entry : c.patterns)
-        store_pattern(run.state, record_of(entry));
-    std::string work;
-    open_memory_reader(run.state.input_file, c.input, 7);
-    open_memory_writer(run.state.work_file, work, 5);
-    filter_records(run.state);
-    ASSERT_TRUE(close_text_writer(run.state.work_file));
-    EXPECT_EQ(work, c.work);
-    EXPECT_EQ(run.console(), c.console);
     std::size_t reports = 0;
     for (std::size_t at = c.console.find("\r\n"); at != std::string::npos; at = c.console.find("\r\n", at + 1))
         ++reports;
-    EXPECT_EQ(run.state.deleted_count, reports);
+    // Small blocks take every record the slow way; a whole block takes the
+    // plain runs and whole records straight from it.
+    for (std::size_t block_size : {std::size_t{7}, std::size_t{4096}, reader_block_size}) {
+        test::MemoryRun run;
+        for (const std::string& entry : c.patterns)
+            store_pattern(run.state, record_of(entry));
+        std::string work;
+        open_memory_reader(run.state.input_file, c.input, block_size);
+        open_memory_writer(run.state.work_file, work, 5);
+        filter_records(run.state);
+        ASSERT_TRUE(close_text_writer(run.state.work_file));
+        EXPECT_EQ(work, c.work) << "block size " << block_size;
+        EXPECT_EQ(run.console(), c.console) << "block size " << block_size;
+        EXPECT_EQ(run.state.deleted_count, reports) << "block size " << block_size;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FilterRecords, FilterCases, testing::ValuesIn(filter_cases),
