@@ -45,11 +45,8 @@ int run_filter(RunState& state, int argument_count, char** arguments)
 
     // The work file is private whenever the input is, from its first byte on.
     int work_fd = platform::open_work_file(work_file_name, platform::file_mode(state.input_file.fd));
-    if (work_fd < 0) {
-        print_open_failure(state.console, work_file_name);
-        state.exit_status = 1;
-        return state.exit_status;
-    }
+    if (work_fd < 0)
+        return fail_run(state, open_failure_text, {SystemName{work_file_name}});
     open_text_writer(state.work_file, work_fd);
 
     if (!load_patterns(state, platform::own_executable_path()))

@@ -19,7 +19,7 @@ std::string strip_extension(std::string_view path)
 
 std::string pattern_path_for(std::string_view program_path)
 {
-    return strip_extension(program_path) + ".cfg";
+    return strip_extension(program_path) + pattern_extension;
 }
 
 std::string backup_name_for(std::string_view input_name)

@@ -7,6 +7,9 @@
 
 namespace teko {
 
+// The extension of the pattern file.
+inline constexpr char pattern_extension[] = ".cfg";
+
 // `path` without the extension of its file name (the '.' goes too); `path`
 // whole when the file name has no '.'.
 std::string strip_extension(std::string_view path);

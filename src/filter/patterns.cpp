@@ -70,7 +70,7 @@ void read_patterns(RunState& state)
 bool load_patterns(RunState& state, std::string_view program_path)
 {
     set_program_prefix(state, program_path);
-    state.pattern_path = state.program_prefix + ".cfg";
+    state.pattern_path = state.program_prefix + pattern_extension;
     if (!open_pattern_file(state)) {
         print_open_failure(state.console, state.pattern_path);
         state.exit_status = 1;

@@ -10,8 +10,6 @@ namespace teko {
 
 namespace {
 
-constexpr std::string_view open_failure_text = "%sはオープンできません\n";
-
 void put_padding(Console& console, std::size_t count)
 {
     static constexpr char spaces[] = "                                ";

@@ -45,6 +45,9 @@ struct FormatArgument {
 void console_print(Console& console, std::string_view format,
                    std::initializer_list<FormatArgument> arguments = {});
 
+// The file could not be opened: one text for every file, used as it stands.
+inline constexpr std::string_view open_failure_text = "%sはオープンできません\n";
+
 // The open-failure message, one text for every file that cannot be opened;
 // `name` is shown as a SystemName.
 void print_open_failure(Console& console, std::string_view name);

@@ -7,7 +7,6 @@
 #include <csignal>
 #include <fstream>
 #include <set>
-#include <sys/stat.h>
 
 #include "harness.h"
 #include "running.h"
@@ -33,12 +32,6 @@ std::string busy_log()
 // Enough output to prove the record loop is well under way, and far less
 // than the whole report.
 constexpr std::size_t output_before_fault = 1 << 20;
-
-unsigned mode_of(const fs::path& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 ? status.st_mode & 0777u : 0u;
-}
 
 std::set<std::string> names_in(const fs::path& directory)
 {

@@ -15,12 +15,6 @@ const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
 const std::string filtered = "first\r\nlast\r\n";
 const std::string count_2 = "\r\n  2 行が一致し削除しました。\r\n";
 
-unsigned mode_of(const fs::path& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 ? status.st_mode & 0777u : 0u;
-}
-
 TEST(Backup, takes_the_name_of_the_input_less_its_extension)
 {
     struct Case {

@@ -13,6 +13,12 @@
 
 namespace teko::e2e {
 
+unsigned mode_of(const fs::path& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 0777u : 0u;
+}
+
 std::string read_file(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -36,6 +36,9 @@ std::string program_view(const fs::path& path);
 // Texts the program prints, as Shift_JIS bytes (LC_ALL=C) and as UTF-8.
 std::string shift_jis(const std::string& utf8);
 
+// The permission bits of a file, or 0 when it cannot be looked at.
+unsigned mode_of(const fs::path& path);
+
 // The bytes of a file, and of a fixture file.
 std::string read_file(const fs::path& path);
 std::string fixture(const std::string& name);

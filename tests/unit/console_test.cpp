@@ -74,7 +74,7 @@ TEST(Console, every_program_text_has_a_shift_jis_form)
 {
     const std::string_view texts[] = {nothing_deleted_text, deleted_count_text, read_failure_text,
                                       write_failure_text, input_is_work_file_text, input_kept_text,
-                                      input_moved_text, "%sはオープンできません\n"};
+                                      input_moved_text, open_failure_text};
     for (std::string_view text : texts) {
         std::string converted;
         EXPECT_TRUE(utf8_to_shift_jis(text, converted)) << text;
