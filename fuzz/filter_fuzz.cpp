@@ -1,7 +1,8 @@
 // A pattern file and a log, both from the fuzzer's bytes, run through pattern
-// storing and the record loop in memory. Checked: what reaches the work file
-// and the console against the records read, and every decision against the
-// rule stated the plain way.
+// reading and the line loop in memory. Checked: what reaches the work file
+// and the console against the lines read (every kept line whole, no deleted
+// one, one report line per deletion, kept and deleted adding up to the lines
+// read), and every decision against the rule stated the plain way.
 //
 // Input: byte 0 picks the reader's block size, byte 1 the writers', bytes 2
 // and 3 the length of the pattern file; the log is the rest.
@@ -15,7 +16,7 @@
 #include "filter/patterns.h"
 #include "filter/records.h"
 #include "fuzz_check.h"
-#include "record_oracle.h"
+#include "line_oracle.h"
 
 using teko::fuzz::check;
 
@@ -23,41 +24,29 @@ namespace {
 
 constexpr std::size_t header_size = 4;
 
-std::string dos_text(const std::string& record)
+std::string dos_text(const std::string& line)
 {
-    if (!record.empty() && record.back() == '\n')
-        return record.substr(0, record.size() - 1) + "\r\n";
-    return record;
+    if (!line.empty() && line.back() == '\n')
+        return line.substr(0, line.size() - 1) + "\r\n";
+    return line;
 }
 
-// The matching texts of the pattern file, as the rule states them.
-std::vector<std::string> rule_entries(const std::string& pattern_file)
+// Which lines the rule deletes: those beginning with an entry's text, and
+// the empty line right after each of those.
+std::vector<bool> rule_deletions(const std::vector<std::string>& lines, const std::vector<std::string>& entries)
 {
-    std::vector<std::string> entries;
-    for (const std::string& record : teko::test::oracle_records(pattern_file)) {
-        if (record[0] == ';' || entries.size() == teko::max_patterns)
-            continue;
-        entries.push_back(!record.empty() && record.back() == '\n' ? record.substr(0, record.size() - 1) : record);
-    }
-    return entries;
-}
-
-// Which records the rule deletes: those beginning with an entry's text, and
-// one blank record right after each of those.
-std::vector<bool> rule_deletions(const std::vector<std::string>& records, const std::vector<std::string>& entries)
-{
-    std::vector<bool> deleted(records.size());
+    std::vector<bool> deleted(lines.size());
     bool after_match = false;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const std::string& record = records[i];
-        if (after_match && record[0] == '\n') {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (after_match && line == "\n") {
             deleted[i] = true;
             after_match = false;
             continue;
         }
         after_match = false;
         for (const std::string& entry : entries) {
-            if (record.compare(0, entry.size(), entry) == 0 && record.size() >= entry.size()) {
+            if (line.size() >= entry.size() && line.compare(0, entry.size(), entry) == 0) {
                 deleted[i] = true;
                 after_match = true;
                 break;
@@ -99,19 +88,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     teko::open_memory_reader(state->pattern_file, pattern_file, reader_block);
     teko::read_patterns(*state);
     teko::close_text_reader(state->pattern_file);
-    check(state->pattern_count == static_cast<int>(rule_entries(pattern_file).size()),
-          "comments skipped, at most fifty entries");
+    std::vector<std::string> entries = teko::test::oracle_entries(pattern_file);
+    check(state->patterns.entries == entries, "one entry a line, comments and empty lines skipped");
     teko::open_memory_reader(state->input_file, log, reader_block);
     teko::filter_records(*state);
     teko::close_text_reader(state->input_file);
     check(teko::close_text_writer(state->work_file), "memory writes never fail");
     teko::close_text_writer(state->console.out);
 
-    std::vector<std::string> records = teko::test::oracle_records(log);
-    check(state->line_number == records.size(), "every record read is counted");
+    std::vector<std::string> lines = teko::test::oracle_lines(log);
+    check(state->line_number == lines.size(), "every line read is counted");
 
     // The console holds nothing but report lines: "%5d: %-70s" and CR LF.
-    std::vector<bool> reported(records.size());
+    std::vector<bool> reported(lines.size());
     std::uint64_t report_lines = 0;
     std::uint64_t last_number = 0;
     std::size_t at = 0;
@@ -130,33 +119,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(line[i] >= '0' && line[i] <= '9', "the number is digits");
             number = number * 10 + static_cast<std::uint64_t>(line[i] - '0');
         }
-        check(number > last_number && number <= records.size(), "numbers rise and name records read");
+        check(number > last_number && number <= lines.size(), "numbers rise and name lines read");
         last_number = number;
         std::size_t width = std::max<std::size_t>(5, digits_of(number));
         check(colon == width, "the number fills five columns, or its digits");
         check(line.size() == width + 2 + teko::excerpt_width, "the excerpt is padded to 70 columns");
-        const std::string& record = records[number - 1];
-        std::string text = record.back() == '\n' ? record.substr(0, record.size() - 1) : record;
-        std::string excerpt = text.substr(0, teko::excerpt_width);
+        std::string excerpt = teko::test::oracle_text(lines[number - 1]).substr(0, teko::excerpt_width);
         excerpt.resize(teko::excerpt_width, ' ');
-        check(line.compare(width + 2, std::string::npos, excerpt) == 0, "the excerpt is the record's first 70 bytes");
+        check(line.compare(width + 2, std::string::npos, excerpt) == 0, "the excerpt is the line's first 70 bytes");
         reported[number - 1] = true;
     }
-    check(report_lines == state->deleted_count, "one report line per deleted record");
+    check(report_lines == state->deleted_count, "one report line per deleted line");
 
-    // The work file is the kept records, in order, each unchanged but for
-    // CR LF: nothing kept is lost, nothing deleted gets through.
+    // The work file is the kept lines, in order, each whole and unchanged
+    // but for CR LF: nothing kept is lost, nothing deleted gets through.
     std::string kept_text;
     std::uint64_t kept = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!reported[i]) {
-            kept_text += dos_text(records[i]);
+            kept_text += dos_text(lines[i]);
             ++kept;
         }
     }
-    check(work == kept_text, "the work file holds exactly the kept records");
-    check(kept + state->deleted_count == records.size(), "kept and deleted add up to the records read");
+    check(work == kept_text, "the work file holds exactly the kept lines, whole");
+    check(kept + state->deleted_count == lines.size(), "kept and deleted add up to the lines read");
 
-    check(reported == rule_deletions(records, rule_entries(pattern_file)), "the deleted records are the rule's");
+    check(reported == rule_deletions(lines, entries), "the deleted lines are the rule's");
     return 0;
 }

@@ -6,6 +6,9 @@
 
 namespace teko {
 
+// The file could not be opened: one text for every file, used as it stands.
+constexpr std::string_view open_failure_text = "%sはオープンできません\n";
+
 // There were no lines to delete.
 constexpr std::string_view nothing_deleted_text = "\n  削除対象行はありませんでした。\n";
 

@@ -1,9 +1,9 @@
-// Finding and reading the pattern file: one entry a line, ';' lines are
-// comments, entries past the fiftieth are read and ignored.
+// Finding and reading the pattern file: one entry a line of any length,
+// ';' lines are comments, empty lines are gaps.
 #include "filter/patterns.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "filter/file_names.h"
 #include "filter/messages.h"
@@ -12,6 +12,9 @@
 namespace teko {
 
 namespace {
+
+// Bytes of a pattern line taken at a time; longer lines take several.
+constexpr std::size_t pattern_piece_size = 4096;
 
 // Opens pattern_path, or the name in its directory that differs from it only
 // in case, since the help screen tells users to create TEKO.CFG.
@@ -32,38 +35,53 @@ void set_program_prefix(RunState& state, std::string_view program_path)
     state.program_prefix = strip_extension(program_path);
 }
 
-void store_pattern(RunState& state, const RecordBuffer& entry)
+void add_pattern(PatternList& list, std::string_view text)
 {
-    if (state.pattern_count >= max_patterns)
-        return;
-    PatternList& list = state.patterns;
-    int slot = state.pattern_count++;
-    list.entries[slot] = entry;
-    std::size_t length = entry.length;
-    if (length > 0 && entry.bytes[length - 1] == line_feed)
-        --length;
-    list.matching_length[slot] = length;
-    unsigned char head[sizeof(std::uint64_t)] = {};
-    unsigned char mask[sizeof(std::uint64_t)] = {};
-    for (std::size_t at = 0; at < length && at < sizeof head; ++at) {
-        head[at] = entry.bytes[at];
-        mask[at] = 0xFF;
-    }
-    std::memcpy(&list.head[slot], head, sizeof head);
-    std::memcpy(&list.head_mask[slot], mask, sizeof mask);
-    if (length == 0)
+    list.entries.emplace_back(text);
+    if (text.empty()) {
         list.has_empty_entry = true;
-    else
-        list.first_byte_used[entry.bytes[0]] = true;
+        return;
+    }
+    list.longest = std::max(list.longest, text.size());
+    auto first = static_cast<unsigned char>(text[0]);
+    if (text.size() == 1) {
+        for (unsigned second = 0; second < 256; ++second)
+            add_line_start(list.starts, first, second);
+    } else {
+        add_line_start(list.starts, first, static_cast<unsigned char>(text[1]));
+    }
+    // An entry that begins with another adds nothing, and it would break
+    // the search that match_record makes.
+    auto sorts_before = [&list](std::size_t entry, std::string_view value) {
+        return std::string_view(list.entries[entry]) < value;
+    };
+    auto at = std::lower_bound(list.sorted.begin(), list.sorted.end(), text, sorts_before);
+    if (at != list.sorted.end() && list.entries[*at] == text)
+        return;
+    if (at != list.sorted.begin() && text.starts_with(list.entries[*(at - 1)]))
+        return;
+    auto covered = at;
+    while (covered != list.sorted.end() && std::string_view(list.entries[*covered]).starts_with(text))
+        ++covered;
+    at = list.sorted.erase(at, covered);
+    list.sorted.insert(at, list.entries.size() - 1);
 }
 
 void read_patterns(RunState& state)
 {
-    state.pattern_count = 0;
     state.patterns = PatternList{};
-    while (read_record(state.pattern_file, state.pattern_line)) {
-        if (state.pattern_line.bytes[0] != comment_mark)
-            store_pattern(state, state.pattern_line);
+    RecordBuffer piece;
+    size_record(piece, pattern_piece_size);
+    while (read_record(state.pattern_file, piece)) {
+        // The rest of a comment is passed over with it by the next read.
+        if (piece.length > 0 && piece.bytes[0] == comment_mark)
+            continue;
+        state.pattern_line.assign(reinterpret_cast<const char*>(piece.bytes.get()), piece.length);
+        while (!piece.line_ends && read_line_more(state.pattern_file, piece))
+            state.pattern_line.append(reinterpret_cast<const char*>(piece.bytes.get()), piece.length);
+        // An empty line is a gap between groups of entries, not an entry.
+        if (!state.pattern_line.empty())
+            add_pattern(state.patterns, state.pattern_line);
     }
 }
 
@@ -72,7 +90,7 @@ bool load_patterns(RunState& state, std::string_view program_path)
     set_program_prefix(state, program_path);
     state.pattern_path = state.program_prefix + pattern_extension;
     if (!open_pattern_file(state)) {
-        print_open_failure(state.console, state.pattern_path);
+        console_print(state.console, open_failure_text, {SystemName{state.pattern_path}});
         state.exit_status = 1;
         return false;
     }

@@ -12,11 +12,12 @@ constexpr unsigned char comment_mark = ';';
 // Sets program_prefix: the program's path without the extension of its name.
 void set_program_prefix(RunState& state, std::string_view program_path);
 
-// Adds `entry` as the next entry when fewer than max_patterns are stored.
-void store_pattern(RunState& state, const RecordBuffer& entry);
+// Adds `text` to the list as one more line beginning.
+void add_pattern(PatternList& list, std::string_view text);
 
-// Fills the list from the open pattern_file, read to its end: records that
-// begin with ';' are comments, entries past max_patterns are dropped.
+// Fills the list from the open pattern_file, read to its end: one entry a
+// line, whatever its length; a line that begins with ';' is a comment and
+// an empty line is no entry.
 void read_patterns(RunState& state);
 
 // Reads the pattern file of the program at `program_path` into the list.

@@ -1,9 +1,11 @@
-// One pass over the input, one record at a time, deciding each from the
-// record itself and whether the record before it matched.
+// One pass over the input, one line at a time, deciding each from its first
+// bytes and whether the line before it matched; the rest of a line follows
+// the decision as it streams through.
 #include "filter/records.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace teko {
 
@@ -13,54 +15,35 @@ constexpr std::size_t number_width = 5;
 
 }  // namespace
 
-void match_record(RunState& state)
+bool match_record(const PatternList& list, const RecordBuffer& record)
 {
-    state.delete_current = false;
-    const PatternList& list = state.patterns;
-    const RecordBuffer& record = state.record;
-    // Most records are decided here, by their first byte alone.
-    if (state.pattern_count == 0 || (!list.has_empty_entry && !list.first_byte_used[record.bytes[0]]))
-        return;
-    // The first 8 bytes are compared as one word: the buffer always has them,
-    // and the length test keeps bytes past the record out of it.
-    std::uint64_t word;
-    std::memcpy(&word, record.bytes, sizeof word);
-    for (int slot = 0; slot < state.pattern_count; ++slot) {
-        std::size_t length = list.matching_length[slot];
-        if (length <= record.length && (word & list.head_mask[slot]) == list.head[slot] &&
-            (length <= sizeof word ||
-             std::memcmp(record.bytes + sizeof word, list.entries[slot].bytes + sizeof word, length - sizeof word) == 0)) {
-            state.delete_current = true;
-            state.after_match = true;
-            return;
-        }
-    }
+    if (list.has_empty_entry)
+        return true;
+    if (list.sorted.empty() || record.length == 0)
+        return false;
+    // Most lines are decided by their first two bytes; a one-byte line can
+    // only match a one-byte entry, which marks every second byte.
+    const unsigned char* bytes = record.bytes.get();
+    if (!has_line_start(list.starts, bytes[0], record.length > 1 ? bytes[1] : 0))
+        return false;
+    std::string_view line(reinterpret_cast<const char*>(bytes), record.length);
+    auto sorts_after = [&list](std::string_view value, std::size_t entry) {
+        return value < std::string_view(list.entries[entry]);
+    };
+    auto after = std::upper_bound(list.sorted.begin(), list.sorted.end(), line, sorts_after);
+    return after != list.sorted.begin() && line.starts_with(list.entries[*(after - 1)]);
 }
 
-void check_follow_blank(RunState& state)
+bool check_follow_blank(const RecordBuffer& record)
 {
-    state.after_match = false;
-    state.delete_current = state.record.length > 0 && state.record.bytes[0] == line_feed;
+    return record.length == 0 && record.has_line_feed;
 }
 
-void make_excerpt(const RecordBuffer& record, std::size_t start, std::size_t width, Excerpt& excerpt)
+void make_excerpt(const RecordBuffer& record, Excerpt& excerpt)
 {
-    if (width > excerpt_width)
-        width = excerpt_width;
-    std::memset(excerpt.bytes, ' ', sizeof excerpt.bytes);
-    excerpt.length = 0;
-    std::size_t at = start > 0 ? start - 1 : 0;
-    // Runs between line feeds are copied whole; in a record read from a file
-    // the only line feed is its last byte.
-    while (at < record.length && excerpt.length < width) {
-        const void* found = std::memchr(record.bytes + at, line_feed, record.length - at);
-        std::size_t run = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - record.bytes) - at
-                                : record.length - at;
-        std::size_t room = width - excerpt.length;
-        std::memcpy(excerpt.bytes + excerpt.length, record.bytes + at, run < room ? run : room);
-        excerpt.length += run < room ? run : room;
-        at += run + 1;
-    }
+    excerpt.length = std::min(record.length, excerpt_width);
+    std::memcpy(excerpt.bytes, record.bytes.get(), excerpt.length);
+    std::memset(excerpt.bytes + excerpt.length, ' ', excerpt_width - excerpt.length);
 }
 
 void print_report_line(Console& console, std::uint64_t line_number, const Excerpt& excerpt)
@@ -68,18 +51,13 @@ void print_report_line(Console& console, std::uint64_t line_number, const Excerp
     // Built in place rather than through the general print: when most lines
     // are deleted, this line is the program's main output. Numbers of up to
     // five digits are padded to five; longer ones stand as they are.
-    char line[32 + excerpt_width];
-    std::size_t at = number_width;
-    if (line_number < 100000) {
-        std::memset(line, ' ', number_width);
-        std::size_t digit = number_width;
-        do {
-            line[--digit] = static_cast<char>('0' + line_number % 10);
-            line_number /= 10;
-        } while (line_number != 0);
-    } else {
-        at = static_cast<std::size_t>(std::to_chars(line, line + 24, line_number).ptr - line);
-    }
+    CountDigits digits;
+    std::string_view number = format_count(line_number, digits);
+    char line[sizeof digits.bytes + 4 + excerpt_width];
+    std::size_t padding = number.size() < number_width ? number_width - number.size() : 0;
+    std::memset(line, ' ', padding);
+    std::memcpy(line + padding, number.data(), number.size());
+    std::size_t at = padding + number.size();
     line[at++] = ':';
     line[at++] = ' ';
     std::memcpy(line + at, excerpt.bytes, excerpt_width);
@@ -95,48 +73,41 @@ void filter_records(RunState& state)
     state.deleted_count = 0;
     state.after_match = false;
     state.delete_current = false;
-    Excerpt excerpt;
-    // Kept records are written straight from the input's block where they
-    // can be, so the work file must copy its run out before each refill.
-    state.input_file.raw_run_writer = &state.work_file;
-    // Records that begin with a byte no entry begins with are kept without
-    // being read one by one, in runs. Right after a match a blank record
-    // must stop the run: as a raw line its first byte is the CR.
     const PatternList& list = state.patterns;
-    bool skip_plain = !list.has_empty_entry;
-    bool stops_after_match[256];
-    std::memcpy(stops_after_match, list.first_byte_used, sizeof stops_after_match);
-    stops_after_match[carriage_return] = true;
+    // Enough of each line to compare it with the longest entry and to show
+    // its excerpt: the decision never needs more.
+    size_record(state.record, std::max(list.longest, excerpt_width));
+    // Lines whose first two bytes begin no entry are kept without being read
+    // one by one, in runs; right after a match an empty line stops the run.
+    bool plain_runs = !list.has_empty_entry;
+    Excerpt excerpt;
     for (;;) {
-        if (skip_plain) {
-            PlainRun run = take_plain_records(state.input_file,
-                                              state.after_match ? stops_after_match : list.first_byte_used);
-            if (run.records != 0) {
-                write_raw_run(state.work_file, run.bytes, run.length);
-                state.line_number += run.records;
+        if (plain_runs) {
+            std::uint64_t lines = copy_plain_lines(state.input_file, state.work_file, list.starts, state.after_match);
+            if (lines != 0) {
+                state.line_number += lines;
                 state.after_match = false;
             }
         }
         if (!read_record(state.input_file, state.record))
             break;
         ++state.line_number;
-        if (!state.after_match) {
-            match_record(state);
+        if (state.after_match && check_follow_blank(state.record)) {
+            state.delete_current = true;
+            state.after_match = false;
         } else {
-            check_follow_blank(state);
-            if (!state.delete_current)
-                match_record(state);
+            state.delete_current = state.after_match = match_record(list, state.record);
         }
         if (!state.delete_current) {
             write_record(state.work_file, state.record);
+            copy_rest_of_line(state.input_file, state.work_file);
         } else {
-            make_excerpt(state.record, 1, excerpt_width, excerpt);
+            make_excerpt(state.record, excerpt);
             print_report_line(state.console, state.line_number, excerpt);
             ++state.deleted_count;
+            skip_rest_of_line(state.input_file);
         }
     }
-    end_raw_run(state.work_file);
-    state.input_file.raw_run_writer = nullptr;
 }
 
 }  // namespace teko

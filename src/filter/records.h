@@ -1,4 +1,4 @@
-// The record loop: which records are deleted, and the report of each.
+// The line loop: which lines are deleted, and the report of each.
 #pragma once
 
 #include <cstddef>
@@ -8,30 +8,29 @@
 
 namespace teko {
 
-// Up to excerpt_width bytes of a record, without its line feed. make_excerpt
-// leaves spaces after `length`, so the field is the padded column as it stands.
+// A line's first excerpt_width bytes, without its line feed, padded with
+// spaces after `length`: the report's column as it stands.
 struct Excerpt {
     unsigned char bytes[excerpt_width] = {};
     std::size_t length = 0;
 };
 
-// Reads input_file to its end, writes kept records to work_file, reports each
+// Reads input_file to its end, writes kept lines to work_file, reports each
 // deleted one on the console and counts it in deleted_count.
 void filter_records(RunState& state);
 
-// Sets delete_current when the record begins with an entry's matching text,
-// and then after_match as well.
-void match_record(RunState& state);
+// True when the line whose first bytes `record` holds begins with an entry.
+// The record must hold at least as many bytes as the longest entry, or the
+// whole line.
+bool match_record(const PatternList& list, const RecordBuffer& record);
 
-// For the record after a matched one: clears after_match and sets
-// delete_current exactly when the record is blank.
-void check_follow_blank(RunState& state);
+// True when the line is empty: a line feed alone.
+bool check_follow_blank(const RecordBuffer& record);
 
-// Copies the record from byte `start` (counted from 1) into `excerpt`,
-// leaving out line feeds, until `width` bytes are copied or the record ends.
-void make_excerpt(const RecordBuffer& record, std::size_t start, std::size_t width, Excerpt& excerpt);
+// Copies the line's first bytes, up to excerpt_width, into `excerpt`.
+void make_excerpt(const RecordBuffer& record, Excerpt& excerpt);
 
-// Prints the report line of a deleted record, as "%5d: %-70s\n" would.
+// Prints the report line of a deleted line, as "%5d: %-70s\n" would.
 void print_report_line(Console& console, std::uint64_t line_number, const Excerpt& excerpt);
 
 }  // namespace teko

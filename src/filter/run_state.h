@@ -5,27 +5,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "textio/console.h"
+#include "textio/line_copy.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 
 namespace teko {
 
-constexpr int max_patterns = 50;
 constexpr std::size_t excerpt_width = 70;
 
-// The registered line beginnings, in the order of the pattern file. Besides
-// the entries as they were read it keeps what makes trying them cheap.
+// The registered line beginnings, and what makes trying them cheap however
+// many there are.
 struct PatternList {
-    RecordBuffer entries[max_patterns];
-    std::size_t matching_length[max_patterns] = {};
-    // The first 8 bytes of each matching text (fewer when it is shorter, the
-    // rest zero) and a mask of the bytes that count, as one word each.
-    std::uint64_t head[max_patterns] = {};
-    std::uint64_t head_mask[max_patterns] = {};
-    bool first_byte_used[256] = {};    // some entry begins with this byte
-    bool has_empty_entry = false;      // some entry matches every record
+    std::vector<std::string> entries;  // the matching texts, in the order added
+    // The nonempty entries in byte order, without those that begin with
+    // another entry: a line matches some entry exactly when it begins with
+    // the last of these that sorts before it or equals it.
+    std::vector<std::size_t> sorted;
+    LineStarts starts;                 // the first two bytes of every nonempty entry
+    std::size_t longest = 0;           // bytes of the longest entry
+    bool has_empty_entry = false;      // some entry matches every line
 };
 
 struct RunState {
@@ -40,11 +41,10 @@ struct RunState {
     std::string pattern_path;
     TextReader pattern_file;
     PatternList patterns;
-    int pattern_count = 0;
-    RecordBuffer pattern_line;
+    std::string pattern_line;
 
-    // The record loop. Counts are wide: logs run past any 16-bit number.
-    RecordBuffer record;
+    // The line loop. Counts are wide: logs run past any 16-bit number.
+    RecordBuffer record;               // the current line's first bytes
     std::uint64_t line_number = 0;
     std::uint64_t deleted_count = 0;
     bool delete_current = false;

@@ -1,6 +1,7 @@
 // The formatted print to standard output.
 #include "textio/console.h"
 
+#include <charconv>
 #include <cstddef>
 #include <string>
 
@@ -10,42 +11,27 @@ namespace teko {
 
 namespace {
 
-void put_padding(Console& console, std::size_t count)
+void put_argument(Console& console, const FormatArgument& argument)
 {
-    static constexpr char spaces[] = "                                ";
-    while (count > 0) {
-        std::size_t run = count < sizeof spaces - 1 ? count : sizeof spaces - 1;
-        write_bytes(console.out, spaces, run);
-        count -= run;
-    }
-}
-
-void put_argument(Console& console, const FormatArgument& argument, std::size_t width, bool left)
-{
-    char digits[24];
-    std::string converted;
-    std::string_view shown = argument.text;
     if (argument.is_name) {
-        converted = platform::name_for_console(argument.text, console.utf8);
-        shown = converted;
+        std::string converted = platform::name_for_console(argument.text, console.utf8);
+        write_text(console.out, converted.data(), converted.size());
     } else if (argument.is_number) {
-        std::size_t at = sizeof digits;
-        std::uint64_t value = argument.number;
-        do {
-            digits[--at] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        shown = std::string_view(digits + at, sizeof digits - at);
+        CountDigits digits;
+        std::string_view shown = format_count(argument.number, digits);
+        write_bytes(console.out, shown.data(), shown.size());
+    } else {
+        write_text(console.out, argument.text.data(), argument.text.size());
     }
-    std::size_t padding = shown.size() < width ? width - shown.size() : 0;
-    if (!left)
-        put_padding(console, padding);
-    write_text(console.out, shown.data(), shown.size());
-    if (left)
-        put_padding(console, padding);
 }
 
 }  // namespace
+
+std::string_view format_count(std::uint64_t count, CountDigits& digits)
+{
+    char* end = std::to_chars(digits.bytes, digits.bytes + sizeof digits.bytes, count).ptr;
+    return std::string_view(digits.bytes, static_cast<std::size_t>(end - digits.bytes));
+}
 
 void put_program_text(Console& console, std::string_view text)
 {
@@ -68,23 +54,11 @@ void console_print(Console& console, std::string_view format,
         put_program_text(console, format.substr(at, percent - at));
         if (percent == std::string_view::npos)
             return;
-        std::size_t cursor = percent + 1;
-        bool left = cursor < format.size() && format[cursor] == '-';
-        if (left)
-            ++cursor;
-        std::size_t width = 0;
-        while (cursor < format.size() && format[cursor] >= '0' && format[cursor] <= '9')
-            width = width * 10 + static_cast<std::size_t>(format[cursor++] - '0');
-        if (cursor < format.size() && (format[cursor] == 's' || format[cursor] == 'd') &&
-            next != arguments.end())
-            put_argument(console, *next++, width, left);
-        at = cursor + 1;
+        char conversion = percent + 1 < format.size() ? format[percent + 1] : '\0';
+        if ((conversion == 's' || conversion == 'd') && next != arguments.end())
+            put_argument(console, *next++);
+        at = percent + 2;
     }
-}
-
-void print_open_failure(Console& console, std::string_view name)
-{
-    console_print(console, open_failure_text, {SystemName{name}});
 }
 
 }  // namespace teko

@@ -39,18 +39,19 @@ struct FormatArgument {
     bool is_name = false;
 };
 
-// Prints `format`, a program text with the conversions "%s", "%-Ns", "%d" and
-// "%Nd", each taking the next argument. Arguments other than names are passed
-// through as bytes and count one column a byte; padding never cuts.
+// Prints `format`, a program text with the conversions "%s" and "%d", each
+// taking the next argument. Arguments other than names are passed through
+// as bytes.
 void console_print(Console& console, std::string_view format,
                    std::initializer_list<FormatArgument> arguments = {});
 
-// The file could not be opened: one text for every file, used as it stands.
-inline constexpr std::string_view open_failure_text = "%sはオープンできません\n";
+// Room for the digits of any count.
+struct CountDigits {
+    char bytes[20];
+};
 
-// The open-failure message, one text for every file that cannot be opened;
-// `name` is shown as a SystemName.
-void print_open_failure(Console& console, std::string_view name);
+// The decimal digits of `count`, written into `digits`.
+std::string_view format_count(std::uint64_t count, CountDigits& digits);
 
 // Writes a program text alone, converted for the console.
 void put_program_text(Console& console, std::string_view text);

@@ -1,4 +1,6 @@
-// Reading DOS text in records of at most 119 bytes, from a file or from memory.
+// Reading DOS text line by line, from a file or from memory: a line's first
+// bytes come into a buffer of fixed size, and the rest of the line never
+// has to be held.
 #pragma once
 
 #include <cstddef>
@@ -7,38 +9,30 @@
 #include <string>
 #include <string_view>
 
-namespace teko {
+#include "textio/line_breaks.h"
 
-// The capacity every caller passes to the record rule: a record holds at most
-// record_capacity - 1 bytes, its line feed included.
-constexpr std::size_t record_capacity = 120;
-constexpr std::size_t record_limit = record_capacity - 1;
-constexpr std::size_t record_buffer_size = 128;
+namespace teko {
 
 // Bytes read per refill from a file. Fixed, so memory does not grow with the
 // input.
 constexpr std::size_t reader_block_size = 64 * 1024;
 
-constexpr unsigned char line_feed = 0x0A;
-constexpr unsigned char carriage_return = 0x0D;
-constexpr unsigned char end_of_text = 0x1A;
-
-// One record, carrying its length so that a NUL byte is data like any other.
-// When the record's bytes stand in the reader's block exactly as they are to
-// be written (a CR right before the line feed and nowhere else) and the reader
-// has a raw_run_writer, `raw` points at them, valid until the reader next
-// refills its block; otherwise it is null.
+// The first bytes of a line, carriage returns dropped, its line feed left
+// out. The buffer's capacity is chosen once (size_record) and never grows,
+// so a line of any length costs the same memory.
 struct RecordBuffer {
-    unsigned char bytes[record_buffer_size] = {};
-    std::size_t length = 0;
-    const unsigned char* raw = nullptr;
-    std::size_t raw_length = 0;
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t length = 0;        // bytes of the line held
+    bool line_ends = false;        // the line's end was met: nothing of it is left to read
+    bool has_line_feed = false;    // ... and it was a line feed, not the end of input
 };
 
-struct TextWriter;
+// Gives `record` room for `capacity` bytes (at least one).
+void size_record(RecordBuffer& record, std::size_t capacity);
 
-// Carriage returns are dropped and 0x1A ends the input as each block arrives,
-// so the record rule only ever sees the delivered bytes.
+// Carriage returns are dropped and 0x1A ends the input as lines are taken;
+// only the functions of textio/ look inside.
 struct TextReader {
     int fd = -1;
     std::string_view memory;           // the source when fd is -1
@@ -46,13 +40,11 @@ struct TextReader {
     std::unique_ptr<unsigned char[]> block;
     std::unique_ptr<std::uint64_t[]> breaks;  // a bit for each CR and LF of block
     std::size_t block_size = 0;
-    std::size_t position = 0;          // next undelivered byte of block
-    std::size_t end = 0;               // bytes of block that may be delivered
+    std::size_t position = 0;          // next byte of block not taken yet
+    std::size_t end = 0;               // bytes of block that may be taken
     bool exhausted = false;            // no more refills: end of file, 0x1A or an error
+    bool in_line = false;              // the line begun last has bytes not taken yet
     int error = 0;                     // errno of a failed read, 0 when none
-    // A writer whose run of raw records may still point into the block: the
-    // run is copied out before a refill overwrites it.
-    TextWriter* raw_run_writer = nullptr;
 };
 
 // Opens an existing regular file; false (errno set) when it cannot be read.
@@ -62,22 +54,29 @@ bool open_text_reader(TextReader& reader, const std::string& path);
 void open_memory_reader(TextReader& reader, std::string_view bytes,
                         std::size_t block_size = reader_block_size);
 
-// Reads the next record into `record`; false at end of input.
+// Begins the next line, passing over what is left of the one before, and
+// fills `record` with its first bytes. False at the end of input.
 bool read_record(TextReader& reader, RecordBuffer& record);
 
-// Consecutive records taken in one piece, straight from the reader's block.
-struct PlainRun {
+// Fills `record` with the next bytes of the line begun last; false when that
+// line has no more.
+bool read_line_more(TextReader& reader, RecordBuffer& record);
+
+// Passes over what is left of the line begun last.
+void skip_rest_of_line(TextReader& reader);
+
+// The next raw bytes of the line begun last, as they stand in the block: up
+// to and including its line feed, or up to the block's end. Empty when the
+// line has no more. Valid until the reader is used again; for textio/ only.
+struct RawPiece {
     const unsigned char* bytes = nullptr;
     std::size_t length = 0;
-    std::size_t records = 0;
 };
+RawPiece take_line_piece(TextReader& reader);
 
-// Takes, from where read_record would go on, the records that lie whole in the
-// block as lines of at most 118 bytes ending in CR LF with no other CR or LF,
-// and that do not begin with a byte marked in `stop_bytes`. Their bytes are
-// already in output form; they stay valid until the next refill, so they are
-// for the reader's raw_run_writer only (without one, nothing is taken).
-PlainRun take_plain_records(TextReader& reader, const bool (&stop_bytes)[256]);
+// Makes bytes available in the block when none are left; false when the
+// input has no more.
+bool fill_block(TextReader& reader);
 
 void close_text_reader(TextReader& reader);
 

@@ -10,6 +10,8 @@ namespace teko {
 
 namespace {
 
+constexpr unsigned char line_end[2] = {carriage_return, line_feed};
+
 void start_writer(TextWriter& writer, std::size_t block_size)
 {
     // Not cleared: pages of the buffer cost memory only once output reaches them.
@@ -70,28 +72,16 @@ void open_memory_writer(TextWriter& writer, std::string& sink, std::size_t block
 
 void flush_text_writer(TextWriter& writer)
 {
-    end_raw_run(writer);
     emit_block(writer);
 }
 
 void write_bytes(TextWriter& writer, const void* data, std::size_t size)
 {
-    if (writer.run_length != 0)
-        end_raw_run(writer);
     put_bytes(writer, data, size);
-}
-
-void end_raw_run(TextWriter& writer)
-{
-    if (writer.run_length != 0)
-        put_bytes(writer, writer.run, writer.run_length);
-    writer.run = nullptr;
-    writer.run_length = 0;
 }
 
 void write_text(TextWriter& writer, const void* data, std::size_t size)
 {
-    static constexpr unsigned char line_end[2] = {carriage_return, line_feed};
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
         const void* found = std::memchr(bytes, line_feed, size);
@@ -105,43 +95,22 @@ void write_text(TextWriter& writer, const void* data, std::size_t size)
     }
 }
 
-void write_raw_run(TextWriter& writer, const unsigned char* bytes, std::size_t length)
-{
-    if (bytes == writer.run + writer.run_length) {
-        writer.run_length += length;
-        return;
-    }
-    end_raw_run(writer);
-    writer.run = bytes;
-    writer.run_length = length;
-}
-
 void write_record(TextWriter& writer, const RecordBuffer& record)
 {
-    if (record.raw != nullptr) {
-        write_raw_run(writer, record.raw, record.raw_length);
-        return;
-    }
-    if (writer.run_length != 0)
-        end_raw_run(writer);
-    // A record can hold a line feed only as its last byte, so the conversion
-    // needs no scan.
     std::size_t length = record.length;
-    bool has_line_feed = length > 0 && record.bytes[length - 1] == line_feed;
-    if (has_line_feed)
-        --length;
-    if (writer.block_size - writer.used >= length + 2) {
+    if (writer.block_size - writer.used >= length + sizeof line_end) {
         unsigned char* target = writer.block.get() + writer.used;
-        std::memcpy(target, record.bytes, length);
-        if (has_line_feed) {
-            target[length] = carriage_return;
-            target[length + 1] = line_feed;
-            length += 2;
+        std::memcpy(target, record.bytes.get(), length);
+        if (record.has_line_feed) {
+            std::memcpy(target + length, line_end, sizeof line_end);
+            length += sizeof line_end;
         }
         writer.used += length;
         return;
     }
-    write_text(writer, record.bytes, record.length);
+    put_bytes(writer, record.bytes.get(), length);
+    if (record.has_line_feed)
+        put_bytes(writer, line_end, sizeof line_end);
 }
 
 bool close_text_writer(TextWriter& writer)

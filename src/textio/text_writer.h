@@ -24,10 +24,6 @@ struct TextWriter {
     std::size_t block_size = 0;
     std::size_t used = 0;
     int error = 0;
-    // Kept records not copied yet: consecutive raw records of the reader's
-    // block, written as one piece once the run ends.
-    const unsigned char* run = nullptr;
-    std::size_t run_length = 0;
 };
 
 // Takes over an open descriptor.
@@ -37,17 +33,9 @@ void open_text_writer(TextWriter& writer, int fd, std::size_t block_size = write
 void open_memory_writer(TextWriter& writer, std::string& sink,
                         std::size_t block_size = writer_block_size);
 
-// Writes a record, its line feed as CR LF. A record whose raw bytes are in
-// the reader's block only extends the run of such records when it can.
+// Writes the bytes a record holds, and CR LF when they end the line with
+// its line feed.
 void write_record(TextWriter& writer, const RecordBuffer& record);
-
-// Writes bytes that stand in output form in the block of the reader whose
-// raw_run_writer this is; pieces that follow each other go out as one.
-void write_raw_run(TextWriter& writer, const unsigned char* bytes, std::size_t length);
-
-// Copies the pending run of raw records into the writer's buffer, so that it
-// no longer depends on the reader's block.
-void end_raw_run(TextWriter& writer);
 
 // Writes bytes as they are, with no line-feed conversion.
 void write_bytes(TextWriter& writer, const void* data, std::size_t size);

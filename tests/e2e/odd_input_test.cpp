@@ -1,5 +1,5 @@
-// Inputs no log should have but a disk may hold: a huge line with no line
-// feed, nothing but carriage returns, an end-of-text mark first, and a
+// Inputs no log should have but a disk may hold: huge lines, one without a
+// line feed, nothing but carriage returns, an end-of-text mark first, and a
 // pattern file of thousands of lines. Each must end in an ordinary run.
 #include <gtest/gtest.h>
 
@@ -38,24 +38,29 @@ bool holds_line(const fs::path& path, const std::string& head, char fill, std::s
     return seen == size;
 }
 
-TEST(OddInput, one_line_of_64_MiB_without_a_line_feed_in_small_memory)
+TEST(OddInput, lines_of_32_MiB_go_or_stay_whole_in_small_memory)
 {
-    constexpr std::size_t size = std::size_t{64} << 20;
+    constexpr std::size_t half = std::size_t{32} << 20;
     Scratch scratch;
     const std::string head = ">next";
     {
+        // A prompt line of 32 MiB, then a line of 32 MiB without a line feed.
         std::ofstream out(scratch.work() / "big.LOG", std::ios::binary);
         out << head;
         std::string block(1 << 20, 'x');
-        for (std::size_t left = size - head.size(); left > 0;) {
+        for (std::size_t left = half - head.size(); left > 0;) {
             std::size_t piece = std::min(left, block.size());
             out.write(block.data(), static_cast<std::streamsize>(piece));
             left -= piece;
         }
+        out << "\r\n";
+        block.assign(1 << 20, 'y');
+        for (std::size_t left = half; left > 0; left -= block.size())
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
     scratch.write("small.LOG", "x\n");
 
-    // A bound on memory, not a measure of it: holding the line, or even a
+    // A bound on memory, not a measure of it: holding a line, or even a
     // good part of it, breaks the bound many times over. The peak of a
     // two-byte file says what the process costs before reading anything.
     Running small(scratch, {"small.LOG"}, {}, true);
@@ -67,12 +72,11 @@ TEST(OddInput, one_line_of_64_MiB_without_a_line_feed_in_small_memory)
     EXPECT_LT(big.peak_kib(), 16 * 1024) << "peak " << big.peak_kib() << " KiB, against " << small.peak_kib()
                                          << " KiB for a two-byte file";
 
-    // The first 119 bytes are a record beginning with the prompt; the rest
-    // are records of 119 bytes with no line feed, kept as they were.
+    // The prompt line is deleted whole and the long last line kept whole.
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, report_line("1", head + std::string(65, 'x')) + shift_jis("\r\n  1 行が一致し削除しました。\r\n"));
-    EXPECT_TRUE(holds_line(scratch.work() / "big.SAV", head, 'x', size));
-    EXPECT_TRUE(holds_line(scratch.work() / "big.LOG", std::string(), 'x', size - 119));
+    EXPECT_EQ(fs::file_size(scratch.work() / "big.SAV"), 2 * half + 2);
+    EXPECT_TRUE(holds_line(scratch.work() / "big.LOG", std::string(), 'y', half));
     EXPECT_FALSE(scratch.exists("teko.out"));
 }
 
@@ -90,9 +94,7 @@ TEST(OddInput, nothing_to_read_leaves_the_input_alone)
     };
     for (const Case& c : cases) {
         Scratch scratch;
-        // An empty entry matches every record: a single byte read would
-        // show as a deletion.
-        scratch.write_patterns("\r\n>next\r\n");
+        scratch.write_patterns(">next\r\n");
         scratch.write("a.LOG", c.input);
         RunResult result = scratch.run({"a.LOG"});
         EXPECT_EQ(result.status, 0) << c.name;
@@ -124,15 +126,15 @@ TEST(PatternFile, of_ten_thousand_lines)
     std::string comments;
     for (int i = 0; i < 9999; ++i)
         comments += ";" + numbered(i) + "\r\n";
-    const std::string input = "p00000 first\r\np00049 last counted\r\np00050 past the limit\r\np09999\r\n>next\r\n";
+    const std::string input = "p00000 first\r\np00049\r\np00050 past the old limit\r\np09999\r\n>next\r\n";
     const Case cases[] = {
-        {"ten thousand entries: the first fifty count", entries, input,
-         report_line("1", "p00000 first") + report_line("2", "p00049 last counted") +
-             shift_jis("\r\n  2 行が一致し削除しました。\r\n"),
-         "p00050 past the limit\r\np09999\r\n>next\r\n"},
-        {"comments do not use up the fifty", comments + ">next", input,
+        {"ten thousand entries: every one counts", entries, input,
+         report_line("1", "p00000 first") + report_line("2", "p00049") + report_line("3", "p00050 past the old limit") +
+             report_line("4", "p09999") + shift_jis("\r\n  4 行が一致し削除しました。\r\n"),
+         ">next\r\n"},
+        {"comments are no entries", comments + ">next", input,
          report_line("5", ">next") + shift_jis("\r\n  1 行が一致し削除しました。\r\n"),
-         "p00000 first\r\np00049 last counted\r\np00050 past the limit\r\np09999\r\n"},
+         "p00000 first\r\np00049\r\np00050 past the old limit\r\np09999\r\n"},
     };
     for (const Case& c : cases) {
         Scratch scratch;

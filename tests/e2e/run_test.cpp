@@ -143,16 +143,5 @@ TEST(PatternFile, found_beside_the_real_executable_whatever_it_was_called)
     }
 }
 
-TEST(PatternFile, empty_entry_deletes_every_line)
-{
-    Scratch scratch;
-    scratch.write_patterns("; everything\r\n\r\n");
-    scratch.write("a.LOG", "one\ntwo\n");
-    RunResult result = scratch.run({"a.LOG"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(scratch.read("a.LOG"), "");
-    EXPECT_EQ(scratch.read("a.SAV"), "one\ntwo\n");
-}
-
 }  // namespace
 }  // namespace teko::e2e

@@ -11,11 +11,15 @@
 
 namespace teko::test {
 
-inline RecordBuffer record_of(const std::string& bytes)
+// A record holding the whole line `line`, its line feed (if any) last.
+inline RecordBuffer record_of(const std::string& line)
 {
     RecordBuffer record;
-    bytes.copy(reinterpret_cast<char*>(record.bytes), bytes.size());
-    record.length = bytes.size();
+    size_record(record, line.size());
+    record.has_line_feed = !line.empty() && line.back() == '\n';
+    record.line_ends = true;
+    record.length = line.size() - (record.has_line_feed ? 1 : 0);
+    line.copy(reinterpret_cast<char*>(record.bytes.get()), record.length);
     return record;
 }
 

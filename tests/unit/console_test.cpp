@@ -9,6 +9,7 @@
 #include "driver/driver.h"
 #include "filter/messages.h"
 #include "filter/records.h"
+#include "line_oracle.h"
 #include "test_support.h"
 
 namespace teko {
@@ -36,14 +37,12 @@ struct FormatCase {
     std::string expected;
 };
 
-TEST(Console, formatted_print_pads_and_never_cuts)
+TEST(Console, formatted_print_passes_arguments_through)
 {
     const FormatCase cases[] = {
-        {"%5d: x\n", std::uint64_t{12}, "   12: x\r\n"},
-        {"%5d|", std::uint64_t{1234567}, "1234567|"},
-        {"%d|", std::uint64_t{70000}, "70000|"},
-        {"%-8s|", ">next", ">next   |"},
-        {"%-3s|", "abcdef", "abcdef|"},
+        {"%d: x\n", std::uint64_t{12}, "12: x\r\n"},
+        {"%d|", std::uint64_t{18446744073709551615ull}, "18446744073709551615|"},
+        {"%s|", ">next", ">next|"},
         {"%s|", "\x82\xa0\n", "\x82\xa0\r\n|"},
     };
     for (const FormatCase& c : cases) {
@@ -53,19 +52,16 @@ TEST(Console, formatted_print_pads_and_never_cuts)
     }
 }
 
-TEST(Console, report_line_is_what_the_general_format_prints)
+TEST(Console, report_line_is_number_colon_and_padded_excerpt)
 {
-    const std::string records[] = {">next\n", "\n", std::string(90, 'q'), "\x82\xa0\x82\xa2\n"};
+    const std::string lines[] = {">next\n", "\n", std::string(90, 'q'), "\x82\xa0\x82\xa2\n"};
     for (std::uint64_t number : {std::uint64_t{1}, std::uint64_t{12}, std::uint64_t{32768}, std::uint64_t{123456}}) {
-        for (const std::string& bytes : records) {
+        for (const std::string& line : lines) {
             Excerpt excerpt;
-            make_excerpt(test::record_of(bytes), 1, excerpt_width, excerpt);
-            std::string shown(reinterpret_cast<const char*>(excerpt.bytes), excerpt.length);
-            MemoryRun fast;
-            MemoryRun general;
-            print_report_line(fast.state.console, number, excerpt);
-            console_print(general.state.console, "%5d: %-70s\n", {number, shown});
-            EXPECT_EQ(fast.console(), general.console());
+            make_excerpt(test::record_of(line), excerpt);
+            MemoryRun run;
+            print_report_line(run.state.console, number, excerpt);
+            EXPECT_EQ(run.console(), test::oracle_report_line(number, test::oracle_text(line).substr(0, 70)));
         }
     }
 }

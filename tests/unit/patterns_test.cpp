@@ -1,5 +1,6 @@
-// Reading the pattern file: comments, the limit of 50 entries, entries kept
-// byte for byte, and a file that cannot be found or read.
+// Reading the pattern file: one entry a line of any length, comments and
+// empty lines, entries kept byte for byte, and a file that cannot be found
+// or read.
 #include "filter/patterns.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -30,51 +32,64 @@ protected:
         std::ofstream(directory / name, std::ios::binary) << bytes;
     }
 
-    std::string entry(const RunState& state, int slot)
-    {
-        const RecordBuffer& stored = state.patterns.entries[slot];
-        return std::string(reinterpret_cast<const char*>(stored.bytes), state.patterns.matching_length[slot]);
-    }
-
     fs::path directory;
     std::string program;
 };
 
-TEST_F(PatternFile, comments_are_skipped_and_entries_kept_byte_for_byte)
+TEST_F(PatternFile, comments_and_empty_lines_are_skipped_and_entries_kept_byte_for_byte)
 {
-    write("teko.cfg", "; comment\r\n;>next\r\n>next\r\n ;x\r\n  >next\n\r\n>last");
+    write("teko.cfg", "; comment\r\n;>next\r\n>next\r\n ;x\r\n  >next\n\r\n\n\r\r\n>last");
     MemoryRun run;
     ASSERT_TRUE(load_patterns(run.state, program));
-    ASSERT_EQ(run.state.pattern_count, 5);
-    EXPECT_EQ(entry(run.state, 0), ">next");
-    EXPECT_EQ(entry(run.state, 1), " ;x");
-    EXPECT_EQ(entry(run.state, 2), "  >next");
-    EXPECT_EQ(entry(run.state, 3), "") << "an empty line is an entry that matches everything";
-    EXPECT_EQ(entry(run.state, 4), ">last") << "a last line without a line feed";
-    EXPECT_TRUE(run.state.patterns.has_empty_entry);
+    EXPECT_EQ(run.state.patterns.entries, (std::vector<std::string>{">next", " ;x", "  >next", ">last"}));
+    EXPECT_FALSE(run.state.patterns.has_empty_entry) << "an empty line is a gap, not an entry";
     EXPECT_EQ(run.console(), "");
 }
 
-TEST_F(PatternFile, only_the_first_fifty_entries_count)
+TEST_F(PatternFile, a_line_of_any_length_is_one_entry_or_one_comment)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::string> entries;
+    };
+    const std::string long_entry = std::string(119, 'a') + "bc";
+    const Case cases[] = {
+        {"long entry", long_entry + "\r\n", {long_entry}},
+        {"entry longer than a read", std::string(10000, 'e') + "\n", {std::string(10000, 'e')}},
+        {"comment of 119 bytes", ";" + std::string(118, 'c') + "\r\n>next\r\n", {">next"}},
+        {"comment of 200 bytes", ";" + std::string(199, 'c') + "\r\n>next\r\n", {">next"}},
+        {"comment of 10000 bytes", ";" + std::string(9999, 'c') + "\n>next", {">next"}},
+    };
+    for (const Case& c : cases) {
+        write("teko.cfg", c.file);
+        MemoryRun run;
+        ASSERT_TRUE(load_patterns(run.state, program)) << c.name;
+        EXPECT_EQ(run.state.patterns.entries, c.entries) << c.name;
+        EXPECT_FALSE(run.state.patterns.has_empty_entry) << c.name;
+    }
+}
+
+TEST_F(PatternFile, every_entry_counts)
 {
     std::string bytes;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 1000; ++i)
         bytes += ";c\n" + std::to_string(i) + "\n";
     write("teko.cfg", bytes);
     MemoryRun run;
     ASSERT_TRUE(load_patterns(run.state, program));
-    ASSERT_EQ(run.state.pattern_count, max_patterns);
-    EXPECT_EQ(entry(run.state, 49), "49");
+    ASSERT_EQ(run.state.patterns.entries.size(), 1000u);
+    EXPECT_EQ(run.state.patterns.entries[999], "999");
 }
 
-TEST_F(PatternFile, a_long_line_becomes_two_entries)
+TEST_F(PatternFile, entries_added_in_code_join_those_from_the_file)
 {
-    write("teko.cfg", std::string(119, 'a') + "bc\n");
+    write("teko.cfg", ">next\n");
     MemoryRun run;
     ASSERT_TRUE(load_patterns(run.state, program));
-    ASSERT_EQ(run.state.pattern_count, 2);
-    EXPECT_EQ(entry(run.state, 0), std::string(119, 'a'));
-    EXPECT_EQ(entry(run.state, 1), "bc");
+    add_pattern(run.state.patterns, "\x81\x84");
+    EXPECT_EQ(run.state.patterns.entries, (std::vector<std::string>{">next", "\x81\x84"}));
+    EXPECT_EQ(run.state.patterns.longest, 5u);
 }
 
 TEST_F(PatternFile, found_whatever_the_case_of_its_name)
@@ -82,7 +97,7 @@ TEST_F(PatternFile, found_whatever_the_case_of_its_name)
     write("TEKO.CFG", ">next\n");
     MemoryRun run;
     ASSERT_TRUE(load_patterns(run.state, program));
-    EXPECT_EQ(run.state.pattern_count, 1);
+    EXPECT_EQ(run.state.patterns.entries.size(), 1u);
     EXPECT_EQ(run.state.pattern_path, program + ".cfg");
 }
 

@@ -24,12 +24,12 @@ TEST(TextWriter, records_and_text_go_out_in_dos_form)
         TextWriter writer;
         open_memory_writer(writer, sink, block_size);
         write_record(writer, record_of("abc\n"));
-        write_record(writer, record_of(std::string(119, 'x')));  // a piece of a long line: no line end
+        write_record(writer, record_of(std::string(300, 'x')));  // a last line: no line end
         write_record(writer, record_of("\n"));
         write_record(writer, record_of("a\0b\n"s));
         write_text(writer, "one\ntwo\n\nthree", 14);
         ASSERT_TRUE(close_text_writer(writer));
-        EXPECT_EQ(sink, "abc\r\n" + std::string(119, 'x') + "\r\n" + "a\0b\r\n"s + "one\r\ntwo\r\n\r\nthree")
+        EXPECT_EQ(sink, "abc\r\n" + std::string(300, 'x') + "\r\n" + "a\0b\r\n"s + "one\r\ntwo\r\n\r\nthree")
             << "block size " << block_size;
     }
 }

@@ -1,0 +1,32 @@
+// The line-break bit map: one bit for each CR and LF of a block, so that a
+// line's end is found with a few word loads instead of a scan per line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace teko {
+
+constexpr unsigned char line_feed = 0x0A;
+constexpr unsigned char carriage_return = 0x0D;
+constexpr unsigned char end_of_text = 0x1A;
+
+// Bytes a block needs past its end: the map reads whole 64-byte pieces.
+constexpr std::size_t line_break_slack = 64;
+
+// Words a map of `size` bytes needs: one per 64 bytes, and one more that a
+// search may look at past the last.
+constexpr std::size_t line_break_words(std::size_t size)
+{
+    return size / 64 + 2;
+}
+
+// Marks every CR and LF of `size` bytes in `words`, one bit per byte, 64
+// bytes a word; returns true when a 0x1A may be among them. Up to 63 bytes
+// past `size` are read, and their bits are not to be trusted.
+bool map_line_breaks(const unsigned char* bytes, std::size_t size, std::uint64_t* words);
+
+// Offset of the first marked byte in [from, limit), or `limit` when none is.
+std::size_t find_line_break(const std::uint64_t* words, std::size_t from, std::size_t limit);
+
+}  // namespace teko

@@ -1,0 +1,74 @@
+// Copying kept lines from the reader's block to the writer. Bytes of the
+// block are written before the reader is used again, so nothing outside
+// this file depends on how long they stay there.
+#include "textio/line_copy.h"
+
+#include <bit>
+#include <cstring>
+
+namespace teko {
+
+std::uint64_t copy_plain_lines(TextReader& reader, TextWriter& writer, const LineStarts& stops,
+                               bool stop_at_blank)
+{
+    if (reader.in_line || !fill_block(reader))
+        return 0;
+    const unsigned char* block = reader.block.get();
+    const std::uint64_t* words = reader.breaks.get();
+    std::size_t start = reader.position;
+    std::uint64_t lines = 0;
+    // The bits are taken off a word one by one rather than looked up from
+    // each line's start, so that one line's end does not wait for the one
+    // before it. In a plain run they come in pairs: a CR, then its LF.
+    std::size_t index = start / 64;
+    std::uint64_t word = index * 64 < reader.end ? words[index] & (~std::uint64_t{0} << (start % 64)) : 0;
+    for (;;) {
+        while (word == 0 && ++index * 64 < reader.end)
+            word = words[index];
+        if (word == 0)
+            break;
+        std::size_t at = index * 64 + static_cast<std::size_t>(std::countr_zero(word));
+        if (at + 1 >= reader.end || block[at] != carriage_return || block[at + 1] != line_feed)
+            break;
+        // An empty line's first two bytes are its CR LF, which begin no entry.
+        if ((stop_at_blank && at == start) || has_line_start(stops, block[start], block[start + 1]))
+            break;
+        word &= word - 1;
+        if (at % 64 == 63)
+            word = words[++index] & ~std::uint64_t{1};
+        else
+            word &= word - 1;
+        start = at + 2;
+        ++lines;
+    }
+    write_bytes(writer, block + reader.position, start - reader.position);
+    reader.position = start;
+    return lines;
+}
+
+void copy_rest_of_line(TextReader& reader, TextWriter& writer)
+{
+    static constexpr unsigned char line_end[2] = {carriage_return, line_feed};
+    for (RawPiece piece = take_line_piece(reader); piece.length != 0; piece = take_line_piece(reader)) {
+        const unsigned char* bytes = piece.bytes;
+        std::size_t size = piece.length;
+        bool ends_line = bytes[size - 1] == line_feed;
+        if (ends_line)
+            --size;
+        // Carriage returns are dropped; the usual one right before the line
+        // feed comes back with it.
+        while (size > 0) {
+            const void* found = std::memchr(bytes, carriage_return, size);
+            std::size_t run = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes) : size;
+            write_bytes(writer, bytes, run);
+            if (found == nullptr)
+                break;
+            bytes += run + 1;
+            size -= run + 1;
+        }
+        if (ends_line)
+            write_bytes(writer, line_end, sizeof line_end);
+    }
+}
+
+}  // namespace teko
