@@ -26,6 +26,6 @@ int finish_run(RunState& state, const std::string& input_name);
 // Returns 0 when the work file took the input's name; otherwise the input is
 // back under its own name where possible, a message says where everything
 // is, and the result is -1.
-int replace_input(RunState& state, const std::string& input_name, const std::string& work_name);
+int replace_input(RunState& state, const std::string& input_name);
 
 }  // namespace teko

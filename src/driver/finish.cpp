@@ -17,11 +17,12 @@ int finish_run(RunState& state, const std::string& input_name)
     console_print(state.console, deleted_count_text, {state.deleted_count});
     // The summary is out before any file moves, whatever the renames do.
     flush_text_writer(state.console.out);
-    return replace_input(state, input_name, work_file_name);
+    return replace_input(state, input_name);
 }
 
-int replace_input(RunState& state, const std::string& input_name, const std::string& work_name)
+int replace_input(RunState& state, const std::string& input_name)
 {
+    const std::string work_name = work_file_name;
     std::string backup_name = backup_name_for(input_name);
     // Neither rename ever replaces, so an existing backup survives, and a
     // name that is its own backup simply fails here.

@@ -17,11 +17,6 @@ std::string strip_extension(std::string_view path)
     return std::string(path.substr(0, dot));
 }
 
-std::string pattern_path_for(std::string_view program_path)
-{
-    return strip_extension(program_path) + pattern_extension;
-}
-
 std::string backup_name_for(std::string_view input_name)
 {
     return strip_extension(input_name) + ".SAV";

@@ -11,26 +11,26 @@ namespace {
 
 struct NameCase {
     const char* given;
-    const char* pattern_path;
+    const char* stripped;
     const char* backup_name;
 };
 
 TEST(FileNames, extension_is_replaced_in_the_file_name_only)
 {
     const NameCase cases[] = {
-        {"0416.LOG", "0416.cfg", "0416.SAV"},
-        {"0416.TXT", "0416.cfg", "0416.SAV"},
-        {"NOTES", "NOTES.cfg", "NOTES.SAV"},
-        {"/usr/local/bin/teko", "/usr/local/bin/teko.cfg", "/usr/local/bin/teko.SAV"},
-        {"/home/u/.local/bin/teko", "/home/u/.local/bin/teko.cfg", "/home/u/.local/bin/teko.SAV"},
-        {"../logs.d/NOTES", "../logs.d/NOTES.cfg", "../logs.d/NOTES.SAV"},
-        {"../logs.d/a.b.LOG", "../logs.d/a.b.cfg", "../logs.d/a.b.SAV"},
-        {"0416.SAV", "0416.cfg", "0416.SAV"},
-        {"", ".cfg", ".SAV"},
-        {"dir/", "dir/.cfg", "dir/.SAV"},
+        {"0416.LOG", "0416", "0416.SAV"},
+        {"0416.TXT", "0416", "0416.SAV"},
+        {"NOTES", "NOTES", "NOTES.SAV"},
+        {"/usr/local/bin/teko", "/usr/local/bin/teko", "/usr/local/bin/teko.SAV"},
+        {"/home/u/.local/bin/teko", "/home/u/.local/bin/teko", "/home/u/.local/bin/teko.SAV"},
+        {"../logs.d/NOTES", "../logs.d/NOTES", "../logs.d/NOTES.SAV"},
+        {"../logs.d/a.b.LOG", "../logs.d/a.b", "../logs.d/a.b.SAV"},
+        {"0416.SAV", "0416", "0416.SAV"},
+        {"", "", ".SAV"},
+        {"dir/", "dir/", "dir/.SAV"},
     };
     for (const NameCase& c : cases) {
-        EXPECT_EQ(pattern_path_for(c.given), c.pattern_path) << c.given;
+        EXPECT_EQ(strip_extension(c.given), c.stripped) << c.given;
         EXPECT_EQ(backup_name_for(c.given), c.backup_name) << c.given;
     }
 }

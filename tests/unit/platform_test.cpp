@@ -132,8 +132,8 @@ TEST(Platform, own_path_is_the_full_path_of_the_test_program)
 #if defined(_WIN32)
 TEST(WindowsNames, both_slashes_end_a_directory)
 {
-    EXPECT_EQ(pattern_path_for("C:\\BIN\\TEKO.EXE"), "C:\\BIN\\TEKO.cfg");
-    EXPECT_EQ(pattern_path_for("C:/BIN.D/TEKO"), "C:/BIN.D/TEKO.cfg");
+    EXPECT_EQ(strip_extension("C:\\BIN\\TEKO.EXE"), "C:\\BIN\\TEKO");
+    EXPECT_EQ(strip_extension("C:/BIN.D/TEKO"), "C:/BIN.D/TEKO");
     EXPECT_EQ(backup_name_for("..\\LOGS.D\\NOTES"), "..\\LOGS.D\\NOTES.SAV");
     // Names are UTF-8 inside the program: 表 is 0x95 0x5C in Shift_JIS, but
     // its UTF-8 bytes hold no '\'.
