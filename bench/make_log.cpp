@@ -4,9 +4,13 @@
 //   make_log SCENARIO MIB WHAT [SEED]
 //
 // SCENARIO is "prompts" (a ">next" line and an empty line about every 24
-// lines) or "alternate" (every other line is a prompt). WHAT is "log" (the
-// input), "work" (the filtered text TEKO leaves under the input's name),
-// "report" (its report lines) or "count" (how many lines it deletes).
+// lines), "alternate" (every other line is a prompt) or "long" (every line
+// 400 to 2,000 bytes, prompts too, about one in 24 a prompt). WHAT is "log"
+// (the input), "work" (the filtered text TEKO leaves under the input's
+// name), "report" (its report lines), "count" (how many lines it deletes) or
+// "patterns" (a pattern file of 1,000 entries for the log: 999 that begin
+// the way the log's lines do but hold a byte 0x7F, which no log line has,
+// and ">next" last).
 // Everything goes to standard output. The random numbers come from a fixed
 // generator of our own, so every compiler makes the same bytes.
 #include <cstdint>
@@ -83,10 +87,12 @@ void make_text(Random& random, std::string& line, std::size_t length)
         append_token(random, line, length - line.size());
 }
 
-// Most lines are 20 to 100 bytes; a few are long enough to be split into
-// records, one now and then exactly at the 119-byte edge.
-std::size_t text_length(Random& random)
+// Most lines are 20 to 100 bytes; a few are longer than 118 bytes, one now
+// and then exactly 119. In the "long" scenario every line is long.
+std::size_t text_length(Random& random, bool long_lines)
 {
+    if (long_lines)
+        return static_cast<std::size_t>(random.between(400, 2000));
     int pick = random.between(0, 999);
     if (pick < 4)
         return static_cast<std::size_t>(random.between(120, 320));
@@ -95,33 +101,30 @@ std::size_t text_length(Random& random)
     return static_cast<std::size_t>(random.between(20, 100));
 }
 
-constexpr std::size_t record_limit = 119;
 constexpr std::size_t excerpt_width = 70;
 const std::string entry = ">next";
 
 // What TEKO does with the lines it is given, worked out independently of the
-// program: records of at most 119 bytes, the entry tried at the start of each,
-// the blank record after a matched one deleted too.
+// program: the entry tried at the start of each line, the empty line after a
+// matched one deleted too. (The other entries of "patterns" hold a byte no
+// line has, so ">next" is the only one that can match.)
 struct Model {
     std::uint64_t line_number = 0;
     std::uint64_t deleted = 0;
     bool after_match = false;
     std::string out;
 
-    void take_record(const std::string& record, bool want_work, bool want_report)
+    // `text` is a line without its CR LF.
+    void take_line(const std::string& text, bool want_work, bool want_report)
     {
         ++line_number;
-        bool blank = record[0] == '\n';
-        bool matched = record.compare(0, entry.size(), entry) == 0;
+        bool blank = text.empty();
+        bool matched = text.compare(0, entry.size(), entry) == 0;
         bool remove = after_match && blank ? true : matched;
         after_match = !(after_match && blank) && matched;
         if (!remove) {
-            if (want_work) {
-                bool has_line_feed = record.back() == '\n';
-                out.append(record, 0, record.size() - (has_line_feed ? 1 : 0));
-                if (has_line_feed)
-                    out += "\r\n";
-            }
+            if (want_work)
+                out += text + "\r\n";
             return;
         }
         ++deleted;
@@ -129,27 +132,32 @@ struct Model {
             char number[32];
             std::snprintf(number, sizeof number, "%5llu: ", static_cast<unsigned long long>(line_number));
             out += number;
-            std::string shown = record.substr(0, record.back() == '\n' ? record.size() - 1 : record.size());
-            if (shown.size() > excerpt_width)
-                shown.resize(excerpt_width);
+            std::string shown = text.substr(0, excerpt_width);
             out += shown;
             out.append(excerpt_width - shown.size(), ' ');
             out += "\r\n";
         }
     }
-
-    // `text` is a line without its CR LF.
-    void take_line(const std::string& text, bool want_work, bool want_report)
-    {
-        std::string delivered = text + "\n";
-        for (std::size_t at = 0; at < delivered.size(); at += record_limit)
-            take_record(delivered.substr(at, record_limit), want_work, want_report);
-    }
 };
+
+// 999 entries that begin as the log's lines begin, each cut short with a
+// 0x7F so that none matches, then the prompt.
+void write_patterns(Random& random)
+{
+    std::string line;
+    std::fputs("; 1,000 entries: 999 that never match, then the prompt\r\n", stdout);
+    for (int i = 0; i < 999; ++i) {
+        make_text(random, line, static_cast<std::size_t>(random.between(2, 12)));
+        line += '\x7F';
+        line += "\r\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    std::fputs(">next\r\n", stdout);
+}
 
 int usage()
 {
-    std::fputs("usage: make_log prompts|alternate MIB log|work|report|count [SEED]\n", stderr);
+    std::fputs("usage: make_log prompts|alternate|long MIB log|work|report|count|patterns [SEED]\n", stderr);
     return 2;
 }
 
@@ -164,8 +172,9 @@ int main(int argc, char** argv)
     std::string what = argv[3];
     std::uint64_t seed = argc == 5 ? std::strtoull(argv[4], nullptr, 10) : 416;
     bool alternate = scenario == "alternate";
-    if ((!alternate && scenario != "prompts") || mebibytes <= 0 ||
-        (what != "log" && what != "work" && what != "report" && what != "count"))
+    bool long_lines = scenario == "long";
+    if ((!alternate && !long_lines && scenario != "prompts") || mebibytes <= 0 ||
+        (what != "log" && what != "work" && what != "report" && what != "count" && what != "patterns"))
         return usage();
     bool want_log = what == "log";
     bool want_work = what == "work";
@@ -174,6 +183,10 @@ int main(int argc, char** argv)
     static char stdout_buffer[1 << 20];
     std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
     Random random{seed};
+    if (what == "patterns") {
+        write_patterns(random);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     Model model;
     std::string line;
     std::string log;
@@ -182,19 +195,22 @@ int main(int argc, char** argv)
     int until_prompt = random.between(18, 30);
     for (std::uint64_t lines = 0; written < size; ++lines) {
         bool prompt = alternate ? lines % 2 == 1 : --until_prompt == 0;
-        if (prompt) {
+        if (prompt && long_lines) {
+            make_text(random, line, text_length(random, true));
+            line.insert(0, entry);
+        } else if (prompt) {
             line = entry;
             if (random.percent(10))
                 line += random.percent(50) ? " (Q)uit" : "  --More--";
         } else {
-            make_text(random, line, text_length(random));
-            if (random.percent(3))
+            make_text(random, line, text_length(random, long_lines));
+            if (!long_lines && random.percent(3))
                 line.clear();  // an empty line inside the text: always kept
         }
         log += line;
         log += "\r\n";
         model.take_line(line, want_work, want_report);
-        if (prompt && !alternate) {
+        if (prompt && !alternate && !long_lines) {
             log += "\r\n";
             model.take_line("", want_work, want_report);
             until_prompt = random.between(18, 30);
