@@ -35,7 +35,7 @@ void set_program_prefix(RunState& state, std::string_view program_path)
     state.program_prefix = strip_extension(program_path);
 }
 
-void add_pattern(PatternList& list, std::string_view text)
+void add_pattern(PatternList& list, std::string_view text, bool index)
 {
     list.entries.emplace_back(text);
     if (text.empty()) {
@@ -43,28 +43,12 @@ void add_pattern(PatternList& list, std::string_view text)
         return;
     }
     list.longest = std::max(list.longest, text.size());
-    auto first = static_cast<unsigned char>(text[0]);
-    if (text.size() == 1) {
-        for (unsigned second = 0; second < 256; ++second)
-            add_line_start(list.starts, first, second);
-    } else {
-        add_line_start(list.starts, first, static_cast<unsigned char>(text[1]));
-    }
-    // An entry that begins with another adds nothing, and it would break
-    // the search that match_record makes.
-    auto sorts_before = [&list](std::size_t entry, std::string_view value) {
-        return std::string_view(list.entries[entry]) < value;
-    };
-    auto at = std::lower_bound(list.sorted.begin(), list.sorted.end(), text, sorts_before);
-    if (at != list.sorted.end() && list.entries[*at] == text)
-        return;
-    if (at != list.sorted.begin() && text.starts_with(list.entries[*(at - 1)]))
-        return;
-    auto covered = at;
-    while (covered != list.sorted.end() && std::string_view(list.entries[*covered]).starts_with(text))
-        ++covered;
-    at = list.sorted.erase(at, covered);
-    list.sorted.insert(at, list.entries.size() - 1);
+    add_line_start(list.starts, text, index);
+}
+
+void index_patterns(PatternList& list)
+{
+    index_line_starts(list.starts);
 }
 
 void read_patterns(RunState& state)
@@ -81,8 +65,9 @@ void read_patterns(RunState& state)
             state.pattern_line.append(reinterpret_cast<const char*>(piece.bytes.get()), piece.length);
         // An empty line is a gap between groups of entries, not an entry.
         if (!state.pattern_line.empty())
-            add_pattern(state.patterns, state.pattern_line);
+            add_pattern(state.patterns, state.pattern_line, false);
     }
+    index_patterns(state.patterns);
 }
 
 bool load_patterns(RunState& state, std::string_view program_path)

@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
+
+#include "textio/line_copy.h"
 
 namespace teko {
 
@@ -17,21 +18,9 @@ constexpr std::size_t number_width = 5;
 
 bool match_record(const PatternList& list, const RecordBuffer& record)
 {
-    if (list.has_empty_entry)
-        return true;
-    if (list.sorted.empty() || record.length == 0)
-        return false;
-    // Most lines are decided by their first two bytes; a one-byte line can
-    // only match a one-byte entry, which marks every second byte.
     const unsigned char* bytes = record.bytes.get();
-    if (!has_line_start(list.starts, bytes[0], record.length > 1 ? bytes[1] : 0))
-        return false;
-    std::string_view line(reinterpret_cast<const char*>(bytes), record.length);
-    auto sorts_after = [&list](std::string_view value, std::size_t entry) {
-        return value < std::string_view(list.entries[entry]);
-    };
-    auto after = std::upper_bound(list.sorted.begin(), list.sorted.end(), line, sorts_after);
-    return after != list.sorted.begin() && line.starts_with(list.entries[*(after - 1)]);
+    return list.has_empty_entry || (may_begin_with_line_start(list.starts, bytes, record.length) &&
+                                    begins_with_line_start(list.starts, bytes, record.length));
 }
 
 bool check_follow_blank(const RecordBuffer& record)
@@ -77,15 +66,16 @@ void filter_records(RunState& state)
     // Enough of each line to compare it with the longest entry and to show
     // its excerpt: the decision never needs more.
     size_record(state.record, std::max(list.longest, excerpt_width));
-    // Lines whose first two bytes begin no entry are kept without being read
-    // one by one, in runs; right after a match an empty line stops the run.
+    // Lines that begin with no entry are kept without being read one by one,
+    // in runs; right after a match an empty line stops the run.
     bool plain_runs = !list.has_empty_entry;
     Excerpt excerpt;
     for (;;) {
+        PlainRun run;
         if (plain_runs) {
-            std::uint64_t lines = copy_plain_lines(state.input_file, state.work_file, list.starts, state.after_match);
-            if (lines != 0) {
-                state.line_number += lines;
+            run = copy_plain_lines(state.input_file, state.work_file, list.starts, state.after_match);
+            if (run.lines != 0) {
+                state.line_number += run.lines;
                 state.after_match = false;
             }
         }
@@ -96,7 +86,8 @@ void filter_records(RunState& state)
             state.delete_current = true;
             state.after_match = false;
         } else {
-            state.delete_current = state.after_match = match_record(list, state.record);
+            // A run that stopped at this line has tried the entries already.
+            state.delete_current = state.after_match = run.stopped_at_start || match_record(list, state.record);
         }
         if (!state.delete_current) {
             write_record(state.work_file, state.record);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "textio/console.h"
-#include "textio/line_copy.h"
+#include "textio/line_starts.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 
@@ -20,11 +20,7 @@ constexpr std::size_t excerpt_width = 70;
 // many there are.
 struct PatternList {
     std::vector<std::string> entries;  // the matching texts, in the order added
-    // The nonempty entries in byte order, without those that begin with
-    // another entry: a line matches some entry exactly when it begins with
-    // the last of these that sorts before it or equals it.
-    std::vector<std::size_t> sorted;
-    LineStarts starts;                 // the first two bytes of every nonempty entry
+    LineStarts starts;                 // the nonempty ones, indexed
     std::size_t longest = 0;           // bytes of the longest entry
     bool has_empty_entry = false;      // some entry matches every line
 };

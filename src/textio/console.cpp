@@ -1,7 +1,6 @@
 // The formatted print to standard output.
 #include "textio/console.h"
 
-#include <charconv>
 #include <cstddef>
 #include <string>
 
@@ -26,12 +25,6 @@ void put_argument(Console& console, const FormatArgument& argument)
 }
 
 }  // namespace
-
-std::string_view format_count(std::uint64_t count, CountDigits& digits)
-{
-    char* end = std::to_chars(digits.bytes, digits.bytes + sizeof digits.bytes, count).ptr;
-    return std::string_view(digits.bytes, static_cast<std::size_t>(end - digits.bytes));
-}
 
 void put_program_text(Console& console, std::string_view text)
 {

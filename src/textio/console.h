@@ -50,8 +50,18 @@ struct CountDigits {
     char bytes[20];
 };
 
-// The decimal digits of `count`, written into `digits`.
-std::string_view format_count(std::uint64_t count, CountDigits& digits);
+// The decimal digits of `count`, written into `digits`. Inline: a report
+// line needs one, and there may be a report line for every line read.
+inline std::string_view format_count(std::uint64_t count, CountDigits& digits)
+{
+    char* end = digits.bytes + sizeof digits.bytes;
+    char* at = end;
+    do {
+        *--at = static_cast<char>('0' + count % 10);
+        count /= 10;
+    } while (count != 0);
+    return std::string_view(at, static_cast<std::size_t>(end - at));
+}
 
 // Writes a program text alone, converted for the console.
 void put_program_text(Console& console, std::string_view text);

@@ -2,9 +2,6 @@
 // AVX2 variant chosen at run time measured no faster, so there is none.
 #include "textio/line_breaks.h"
 
-#include <algorithm>
-#include <bit>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -38,20 +35,6 @@ bool map_line_breaks(const unsigned char* bytes, std::size_t size, std::uint64_t
         words[at / 64] = word;
     }
     return any_end;
-}
-
-std::size_t find_line_break(const std::uint64_t* words, std::size_t from, std::size_t limit)
-{
-    if (from >= limit)
-        return limit;
-    std::size_t index = from / 64;
-    std::uint64_t word = words[index] & (~std::uint64_t{0} << (from % 64));
-    while (word == 0) {
-        if (++index * 64 >= limit)
-            return limit;
-        word = words[index];
-    }
-    return std::min(index * 64 + static_cast<std::size_t>(std::countr_zero(word)), limit);
 }
 
 }  // namespace teko

@@ -2,6 +2,8 @@
 // line's end is found with a few word loads instead of a scan per line.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,6 +29,19 @@ constexpr std::size_t line_break_words(std::size_t size)
 bool map_line_breaks(const unsigned char* bytes, std::size_t size, std::uint64_t* words);
 
 // Offset of the first marked byte in [from, limit), or `limit` when none is.
-std::size_t find_line_break(const std::uint64_t* words, std::size_t from, std::size_t limit);
+// Inline: it runs once or twice for every line that is not in a plain run.
+inline std::size_t find_line_break(const std::uint64_t* words, std::size_t from, std::size_t limit)
+{
+    if (from >= limit)
+        return limit;
+    std::size_t index = from / 64;
+    std::uint64_t word = words[index] & (~std::uint64_t{0} << (from % 64));
+    while (word == 0) {
+        if (++index * 64 >= limit)
+            return limit;
+        word = words[index];
+    }
+    return std::min(index * 64 + static_cast<std::size_t>(std::countr_zero(word)), limit);
+}
 
 }  // namespace teko

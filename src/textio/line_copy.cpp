@@ -8,15 +8,14 @@
 
 namespace teko {
 
-std::uint64_t copy_plain_lines(TextReader& reader, TextWriter& writer, const LineStarts& stops,
-                               bool stop_at_blank)
+PlainRun copy_plain_lines(TextReader& reader, TextWriter& writer, const LineStarts& stops, bool stop_at_blank)
 {
+    PlainRun run;
     if (reader.in_line || !fill_block(reader))
-        return 0;
+        return run;
     const unsigned char* block = reader.block.get();
     const std::uint64_t* words = reader.breaks.get();
     std::size_t start = reader.position;
-    std::uint64_t lines = 0;
     // The bits are taken off a word one by one rather than looked up from
     // each line's start, so that one line's end does not wait for the one
     // before it. In a plain run they come in pairs: a CR, then its LF.
@@ -30,20 +29,24 @@ std::uint64_t copy_plain_lines(TextReader& reader, TextWriter& writer, const Lin
         std::size_t at = index * 64 + static_cast<std::size_t>(std::countr_zero(word));
         if (at + 1 >= reader.end || block[at] != carriage_return || block[at + 1] != line_feed)
             break;
-        // An empty line's first two bytes are its CR LF, which begin no entry.
-        if ((stop_at_blank && at == start) || has_line_start(stops, block[start], block[start + 1]))
+        if (stop_at_blank && at == start)
             break;
+        if (may_begin_with_line_start(stops, block + start, at - start) &&
+            begins_with_line_start(stops, block + start, at - start)) {
+            run.stopped_at_start = true;
+            break;
+        }
         word &= word - 1;
         if (at % 64 == 63)
             word = words[++index] & ~std::uint64_t{1};
         else
             word &= word - 1;
         start = at + 2;
-        ++lines;
+        ++run.lines;
     }
     write_bytes(writer, block + reader.position, start - reader.position);
     reader.position = start;
-    return lines;
+    return run;
 }
 
 void copy_rest_of_line(TextReader& reader, TextWriter& writer)

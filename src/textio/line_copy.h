@@ -5,36 +5,24 @@
 
 #include <cstdint>
 
+#include "textio/line_starts.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
 
 namespace teko {
 
-// A set of two-byte line beginnings, one bit for each pair (first byte in
-// the low eight bits of its number).
-struct LineStarts {
-    std::uint64_t bits[65536 / 64] = {};
+// What copy_plain_lines did: how many lines it copied, and whether it
+// stopped before a line that begins with one of its stops.
+struct PlainRun {
+    std::uint64_t lines = 0;
+    bool stopped_at_start = false;
 };
 
-inline void add_line_start(LineStarts& starts, unsigned first, unsigned second)
-{
-    unsigned pair = first | second << 8;
-    starts.bits[pair / 64] |= std::uint64_t{1} << (pair % 64);
-}
-
-inline bool has_line_start(const LineStarts& starts, unsigned first, unsigned second)
-{
-    unsigned pair = first | second << 8;
-    return (starts.bits[pair / 64] >> (pair % 64) & 1) != 0;
-}
-
 // Copies to `writer`, in one piece, the lines from where the reader stands
-// that lie whole in its block, end in CR LF with no other CR, and whose
-// first two bytes are not in `stops`; with `stop_at_blank`, an empty line
-// ends the run as well. Returns the number of lines copied; none while a
-// line is begun and not finished.
-std::uint64_t copy_plain_lines(TextReader& reader, TextWriter& writer, const LineStarts& stops,
-                               bool stop_at_blank);
+// that lie whole in its block, end in CR LF with no other CR, and do not
+// begin with one of `stops`; with `stop_at_blank`, an empty line ends the
+// run as well. Copies nothing while a line is begun and not finished.
+PlainRun copy_plain_lines(TextReader& reader, TextWriter& writer, const LineStarts& stops, bool stop_at_blank);
 
 // Copies what is left of the line begun last, carriage returns dropped and
 // its line feed as CR LF.

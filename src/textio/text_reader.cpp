@@ -67,6 +67,9 @@ void fill_record(TextReader& reader, RecordBuffer& record)
         reader.position = at;
         if (at == limit)
             continue;
+        // CR LF, the usual line end, is taken in one step.
+        if (block[at] == carriage_return && at + 1 < reader.end && block[at + 1] == line_feed)
+            ++at;
         reader.position = at + 1;
         if (block[at] == line_feed) {
             record.line_ends = true;
