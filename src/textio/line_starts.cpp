@@ -48,6 +48,48 @@ bool begins_with(const std::string& text, std::uint64_t text_key, const unsigned
     return std::memcmp(line, text.data(), text.size()) == 0;
 }
 
+// Where the probe for the group of `first_four` starts in a table of
+// `slots` slots (a power of two).
+std::size_t quad_slot(std::uint32_t first_four, std::size_t slots)
+{
+    return static_cast<std::size_t>((first_four * 0x9E3779B1u) >> 8) & (slots - 1);
+}
+
+void index_quad_groups(LineStarts& starts)
+{
+    std::size_t groups = 0;
+    std::uint32_t last = 0;
+    for (std::size_t at = 0; at < starts.sorted.size(); ++at) {
+        const std::string& text = starts.sorted[at];
+        if (text.size() < 4)
+            continue;
+        std::uint32_t first_four = first_four_of(reinterpret_cast<const unsigned char*>(text.data()));
+        if (groups == 0 || first_four != last)
+            ++groups;
+        last = first_four;
+    }
+    std::size_t slots = 2;
+    while (slots < 2 * groups)
+        slots *= 2;
+    starts.quad_groups.assign(slots, {});
+    LineStarts::QuadGroup* group = nullptr;
+    for (std::size_t at = 0; at < starts.sorted.size(); ++at) {
+        const std::string& text = starts.sorted[at];
+        if (text.size() < 4)
+            continue;
+        std::uint32_t first_four = first_four_of(reinterpret_cast<const unsigned char*>(text.data()));
+        if (group == nullptr || group->first_four != first_four) {
+            std::size_t slot = quad_slot(first_four, slots);
+            while (starts.quad_groups[slot].end != 0)
+                slot = (slot + 1) & (slots - 1);
+            group = &starts.quad_groups[slot];
+            group->first_four = first_four;
+            group->begin = static_cast<std::uint32_t>(at);
+        }
+        group->end = static_cast<std::uint32_t>(at + 1);
+    }
+}
+
 // Set bits of `word`, counted without relying on the processor having an
 // instruction for it.
 unsigned bits_in(std::uint64_t word)
@@ -87,6 +129,7 @@ void index_line_starts(LineStarts& starts)
             starts.quads[quad / 64] |= std::uint64_t{1} << (quad % 64);
         }
     }
+    index_quad_groups(starts);
     starts.pair_start.push_back(starts.sorted.size());
     std::uint32_t count = 0;
     for (std::size_t word = 0; word < std::size(starts.pairs); ++word) {
@@ -122,13 +165,30 @@ bool begins_with_line_start(const LineStarts& starts, const unsigned char* line,
         return false;
     if (starts.single_byte[line[0]])
         return true;
+    // The beginnings that can match: those with the line's first two bytes
+    // when one of them is shorter than four, else those with its first four
+    // (the line has four, or the test above would have failed).
+    std::size_t first;
+    std::size_t last;
     unsigned pair = pair_of(line);
-    std::uint64_t word = starts.pairs[pair / 64];
     std::uint64_t bit = std::uint64_t{1} << (pair % 64);
-    std::size_t rank = starts.pairs_before[pair / 64] + bits_in(word & (bit - 1));
+    if ((starts.short_pairs[pair / 64] & bit) != 0) {
+        std::size_t rank = starts.pairs_before[pair / 64] + bits_in(starts.pairs[pair / 64] & (bit - 1));
+        first = starts.pair_start[rank];
+        last = starts.pair_start[rank + 1];
+    } else {
+        std::uint32_t first_four = first_four_of(line);
+        std::size_t slots = starts.quad_groups.size();
+        std::size_t slot = quad_slot(first_four, slots);
+        while (starts.quad_groups[slot].first_four != first_four || starts.quad_groups[slot].end == 0) {
+            if (starts.quad_groups[slot].end == 0)
+                return false;
+            slot = (slot + 1) & (slots - 1);
+        }
+        first = starts.quad_groups[slot].begin;
+        last = starts.quad_groups[slot].end;
+    }
     std::uint64_t key = key_of(line, length);
-    std::size_t first = starts.pair_start[rank];
-    std::size_t last = starts.pair_start[rank + 1];
     // A few are tried in turn; among more, the one that can match is the
     // last that sorts before the line or equals it, and keys decide most
     // steps of the search for it without a look at the bytes.

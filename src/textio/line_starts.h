@@ -34,6 +34,15 @@ struct LineStarts {
     // Most lines that share two bytes with a beginning share no four.
     std::uint64_t short_pairs[65536 / 64] = {};
     std::uint64_t quads[65536 / 64] = {};
+    // The beginnings of four bytes or more that share their first four lie
+    // together in `sorted`; this table finds them by those four bytes
+    // (open addressing, a power of two of slots, `end` 0 in an empty one).
+    struct QuadGroup {
+        std::uint32_t first_four = 0;
+        std::uint32_t begin = 0;
+        std::uint32_t end = 0;
+    };
+    std::vector<QuadGroup> quad_groups;
 };
 
 // Adds `text` (not empty) to the set; with `index` false, the set is not to
@@ -46,12 +55,17 @@ void index_line_starts(LineStarts& starts);
 // True when the `length` bytes at `line` begin with one of the set.
 bool begins_with_line_start(const LineStarts& starts, const unsigned char* line, std::size_t length);
 
-// Which bit of LineStarts::quads stands for a text's first four bytes.
+// A text's first four bytes as one number, and the bit of LineStarts::quads
+// that stands for them.
+inline std::uint32_t first_four_of(const unsigned char* bytes)
+{
+    return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+           static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
 inline unsigned quad_of(const unsigned char* bytes)
 {
-    std::uint32_t first_four = static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
-                               static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
-    return (first_four * 0x9E3779B1u) >> 16;
+    return (first_four_of(bytes) * 0x9E3779B1u) >> 16;
 }
 
 // False when the line's first bytes already show that it begins with none

@@ -161,6 +161,35 @@ TEST(FilterRecords, many_entries_match_as_trying_each_would)
     }
 }
 
+// Thousands of entries sharing their first bytes, so that the search among
+// them is a real one, a few shorter than four bytes among them.
+TEST(FilterRecords, crowded_entries_match_as_trying_each_would)
+{
+    std::mt19937 random(2000);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> length(1, 7);
+    auto make = [&](int size) {
+        std::string text = ">n";
+        for (int i = 0; i < size; ++i)
+            text.push_back(static_cast<char>('0' + digit(random)));
+        return text;
+    };
+    PatternList list;
+    std::vector<std::string> entries = {">n5", "q"};
+    for (int i = 0; i < 3000; ++i)
+        entries.push_back(make(length(random) + 2));
+    for (const std::string& entry : entries)
+        add_pattern(list, entry, false);
+    index_patterns(list);
+    for (int i = 0; i < 3000; ++i) {
+        std::string line = make(length(random) + 1) + (i % 2 ? "\n" : "");
+        bool expected = false;
+        for (const std::string& entry : entries)
+            expected |= line.starts_with(entry);
+        ASSERT_EQ(match_record(list, record_of(line)), expected) << line;
+    }
+}
+
 // A log as the fast paths see it, mostly CR LF lines, with every kind of
 // trouble mixed in: lines from empty to thousands of bytes, lone CRs, bare
 // line feeds, doubled CRs, NUL bytes, matching and nearly matching lines,
