@@ -30,11 +30,18 @@ TEST(Backup, takes_the_name_of_the_input_less_its_extension)
         {"日記.LOG", "日記.SAV"},
         {"記録.表", "記録.SAV"},  // 表 is 0x95 0x5C in Shift_JIS: its second byte is '\'
         {"한글 log.txt", "한글 log.SAV"},
+        {".hidden", ".hidden.SAV"},
+        {"..a", "..a.SAV"},
+        {"...", "....SAV"},
+        {"a.b.c", "a.b.SAV"},
     };
     for (const Case& c : cases) {
         // Windows names are Unicode: a name of raw Shift_JIS bytes exists only
         // where names are bytes; its Unicode form is the next case.
         if (windows_program && c.input[0] == '\x93')
+            continue;
+        // Windows drops a name's trailing dots: "..." names the folder itself.
+        if (windows_program && std::string(c.input) == "...")
             continue;
         Scratch scratch;
         fs::create_directory(scratch.root() / "logs.d");
