@@ -1,0 +1,190 @@
+// Several names in one call: one run each, in order, each output headed by
+// its name, and one exit status for the call.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "harness.h"
+
+namespace teko::e2e {
+namespace {
+
+const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
+const std::string filtered = "first\r\nlast\r\n";
+const std::string plain_text = "nothing to delete\r\n";
+const std::string report_lines = "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n";
+const std::string cleaned = report_lines + shift_jis("\r\n  2 行が一致し削除しました。\r\n");
+const std::string untouched = shift_jis("\r\n  削除対象行はありませんでした。\r\n");
+
+std::string header(const std::string& name)
+{
+    return name + ":\r\n";
+}
+
+std::string cannot_open(const std::string& name)
+{
+    return name + shift_jis("はオープンできません\r\n");
+}
+
+TEST(Store, each_name_is_cleaned_in_turn_under_its_header)
+{
+    struct Case {
+        std::vector<std::string> names;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"a.LOG", "b.LOG"}, header("a.LOG") + cleaned + header("b.LOG") + cleaned},
+        {{"a.LOG", "plain.LOG", "c.LOG"}, header("a.LOG") + cleaned + header("plain.LOG") + untouched +
+                                              header("c.LOG") + cleaned},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        for (const std::string& name : c.names)
+            scratch.write(name, name == "plain.LOG" ? plain_text : log_text);
+        RunResult result = scratch.run(c.names);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, c.out);
+        for (const std::string& name : c.names) {
+            std::string backup = name.substr(0, name.find('.')) + ".SAV";
+            if (name == "plain.LOG") {
+                EXPECT_EQ(scratch.read(name), plain_text);
+                EXPECT_FALSE(scratch.exists(backup));
+            } else {
+                EXPECT_EQ(scratch.read(name), filtered) << name;
+                EXPECT_EQ(scratch.read(backup), log_text) << name;
+            }
+        }
+        EXPECT_FALSE(scratch.exists("teko.out"));
+    }
+}
+
+TEST(Store, a_name_that_cannot_be_opened_is_said_and_the_next_goes_on)
+{
+    for (const std::string missing : {"missing.LOG", "folder", "pipe"}) {
+        Scratch scratch;
+        fs::create_directory(scratch.work() / "folder");
+        ASSERT_EQ(mkfifo((scratch.work() / "pipe").c_str(), 0600), 0);
+        scratch.write("a.LOG", log_text);
+        scratch.write("c.LOG", log_text);
+        RunResult result = scratch.run({"a.LOG", missing, "c.LOG"});
+        EXPECT_EQ(result.status, 1) << missing;
+        EXPECT_EQ(result.out, header("a.LOG") + cleaned + header(missing) + cannot_open(missing) + header("c.LOG") +
+                                  cleaned);
+        EXPECT_EQ(scratch.read("a.LOG"), filtered);
+        EXPECT_EQ(scratch.read("c.LOG"), filtered);
+        EXPECT_FALSE(scratch.exists("teko.out"));
+    }
+}
+
+TEST(Store, a_taken_backup_name_keeps_that_input_and_removes_the_work_file)
+{
+    Scratch scratch;
+    for (const char* name : {"a.LOG", "b.LOG", "c.LOG"})
+        scratch.write(name, log_text);
+    scratch.write("b.SAV", "older backup\r\n");
+    RunResult result = scratch.run({"a.LOG", "b.LOG", "c.LOG"});
+    EXPECT_EQ(result.status, 255);
+    // TEKO.EXE gets the same reason from its C library.
+    EXPECT_EQ(result.out, header("a.LOG") + cleaned + header("b.LOG") + cleaned +
+                              shift_jis("  b.LOGは変更していません。バックアップ b.SAV を作れません（") +
+                              "File exists" + shift_jis("）。\r\n") + header("c.LOG") + cleaned);
+    EXPECT_EQ(scratch.read("b.LOG"), log_text);
+    EXPECT_EQ(scratch.read("b.SAV"), "older backup\r\n");
+    EXPECT_EQ(scratch.read("a.LOG"), filtered);
+    EXPECT_EQ(scratch.read("c.LOG"), filtered);
+    EXPECT_FALSE(scratch.exists("teko.out"));
+}
+
+TEST(Store, a_work_file_that_cannot_take_the_name_is_removed_and_the_input_returns)
+{
+    Scratch scratch;
+    const fs::path other_root = "/dev/shm";
+    struct stat here, there;
+    if (stat(other_root.c_str(), &there) != 0 || stat(scratch.work().c_str(), &here) != 0 ||
+        here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system (/dev/shm) apart from the scratch directory";
+    fs::path input = other_root / ("teko-e2e-store-" + std::to_string(getpid()) + ".LOG");
+    std::ofstream(input, std::ios::binary) << log_text;
+    scratch.write("b.LOG", log_text);
+    RunResult result = scratch.run({input.string(), "b.LOG"});
+    std::string left = read_file(input);
+    fs::path backup = input;
+    backup.replace_extension(".SAV");
+    bool backup_left = fs::exists(backup);
+    fs::remove(input);
+    fs::remove(backup);
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(left, log_text);
+    EXPECT_FALSE(backup_left);
+    std::string refused = shift_jis("  " + input.string() + "は変更していません。削除後のテキストをその名前に置けません（");
+    std::size_t at = result.out.find(refused);
+    ASSERT_NE(at, std::string::npos) << result.out;
+    EXPECT_EQ(result.out.substr(0, at), header(input.string()) + cleaned);
+    EXPECT_NE(result.out.find(shift_jis("）。\r\n") + header("b.LOG") + cleaned, at), std::string::npos);
+    EXPECT_EQ(scratch.read("b.LOG"), filtered);
+    EXPECT_FALSE(scratch.exists("teko.out"));
+}
+
+TEST(Store, exit_status_is_1_for_any_failure_then_255_for_any_unplaced_file)
+{
+    // Each letter is one name: c is cleaned, p has nothing to delete, k keeps
+    // its input (its backup name is taken), m is missing.
+    const std::pair<const char*, int> cases[] = {
+        {"cc", 0}, {"pp", 0}, {"ck", 255}, {"kc", 255}, {"km", 1}, {"mk", 1}, {"mc", 1}, {"cpkm", 1},
+    };
+    for (const auto& [kinds, status] : cases) {
+        Scratch scratch;
+        std::vector<std::string> names;
+        for (const char* kind = kinds; *kind != '\0'; ++kind) {
+            std::string stem = std::to_string(names.size()) + *kind;
+            names.push_back(stem + ".LOG");
+            if (*kind != 'm')
+                scratch.write(names.back(), *kind == 'p' ? plain_text : log_text);
+            if (*kind == 'k')
+                scratch.write(stem + ".SAV", "older backup\r\n");
+        }
+        RunResult result = scratch.run(names);
+        EXPECT_EQ(result.status, status) << kinds;
+        EXPECT_FALSE(scratch.exists("teko.out")) << kinds;
+    }
+}
+
+TEST(Store, a_pattern_file_or_work_file_that_cannot_be_opened_ends_the_call)
+{
+    for (bool pattern_file : {true, false}) {
+        Scratch scratch;
+        scratch.write("a.LOG", log_text);
+        scratch.write("b.LOG", log_text);
+        std::string message;
+        if (pattern_file) {
+            fs::remove(scratch.pattern_path());
+            message = cannot_open(program_view(scratch.pattern_path()));
+        } else {
+            fs::create_directory(scratch.work() / "teko.out");
+            message = cannot_open("teko.out");
+        }
+        RunResult result = scratch.run({"a.LOG", "b.LOG"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, header("a.LOG") + message);
+        EXPECT_EQ(scratch.read("a.LOG"), log_text);
+        EXPECT_EQ(scratch.read("b.LOG"), log_text);
+        EXPECT_FALSE(scratch.exists("a.SAV") || scratch.exists("b.SAV"));
+    }
+}
+
+TEST(Store, hidden_files_keep_backups_of_their_own)
+{
+    Scratch scratch;
+    scratch.write(".x", log_text);
+    scratch.write(".y", log_text);
+    RunResult result = scratch.run({".x", ".y"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(scratch.read(".x.SAV"), log_text);
+    EXPECT_EQ(scratch.read(".y.SAV"), log_text);
+    EXPECT_FALSE(scratch.exists(".SAV"));
+}
+
+}  // namespace
+}  // namespace teko::e2e
