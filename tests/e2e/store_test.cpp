@@ -2,6 +2,7 @@
 // its name, and one exit status for the call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,6 +185,65 @@ TEST(Store, hidden_files_keep_backups_of_their_own)
     EXPECT_EQ(scratch.read(".x.SAV"), log_text);
     EXPECT_EQ(scratch.read(".y.SAV"), log_text);
     EXPECT_FALSE(scratch.exists(".SAV"));
+}
+
+TEST(Store, a_wildcard_is_expanded_by_the_windows_program_and_left_to_the_shell_elsewhere)
+{
+    const std::vector<std::string> logs = {"b.LOG", "a.LOG", "C.LOG", "sub/a.LOG", "sub/b.LOG", "one/only.LOG"};
+    Scratch scratch;
+    fs::create_directory(scratch.work() / "sub");
+    fs::create_directory(scratch.work() / "one");
+    for (const std::string& name : logs)
+        scratch.write(name, log_text);
+    // Not a file; and not a long name that *.LOG matches, whatever its short form.
+    fs::create_directory(scratch.work() / "d.LOG");
+    scratch.write("x.LOGBAK", log_text);
+    if (!windows_program) {
+        // POSIX shells expand wildcards; a name that reaches the program holding
+        // one is a name like any other, and here no such file exists.
+        RunResult result = scratch.run({"*.LOG"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, fixture("help.sjis"));
+        EXPECT_EQ(scratch.read("a.LOG"), log_text);
+        return;
+    }
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string out;
+        int status;
+        std::vector<std::string> cleaned_logs;
+    };
+    const Case cases[] = {
+        // Ordinal order: upper case before lower case.
+        {{"*.LOG"}, header("C.LOG") + cleaned + header("a.LOG") + cleaned + header("b.LOG") + cleaned, 0,
+         {"C.LOG", "a.LOG", "b.LOG"}},
+        {{"sub\\*.LOG"}, header("sub\\a.LOG") + cleaned + header("sub\\b.LOG") + cleaned, 0,
+         {"sub/a.LOG", "sub/b.LOG"}},
+        // A single match is one name: no header.
+        {{"one\\*.LOG"}, cleaned, 0, {"one/only.LOG"}},
+        // A wildcard that matches nothing stays a name that cannot be opened.
+        {{"*.TXT"}, fixture("help.sjis"), 1, {}},
+        {{"*.TXT", "one\\o?ly.LOG"}, header("*.TXT") + cannot_open("*.TXT") + header("one\\only.LOG") + cleaned, 1,
+         {"one/only.LOG"}},
+    };
+    for (const Case& c : cases) {
+        RunResult result = scratch.run(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments[0];
+        EXPECT_EQ(result.out, c.out) << c.arguments[0];
+        for (const std::string& name : logs) {
+            fs::path backup = fs::path(name).replace_extension(".SAV");
+            bool expected = std::find(c.cleaned_logs.begin(), c.cleaned_logs.end(), name) != c.cleaned_logs.end();
+            EXPECT_EQ(scratch.exists(backup), expected) << c.arguments[0] << ": " << name;
+            if (!expected)
+                continue;
+            EXPECT_EQ(scratch.read(backup), log_text) << name;
+            EXPECT_EQ(scratch.read(name), filtered) << name;
+            fs::remove(scratch.work() / backup);
+            scratch.write(name, log_text);
+        }
+        EXPECT_EQ(scratch.read("x.LOGBAK"), log_text);
+        EXPECT_FALSE(scratch.exists("x.SAV"));
+    }
 }
 
 }  // namespace
