@@ -28,8 +28,8 @@ struct PatternList {
     bool has_empty_entry = false;      // some entry matches every record
 };
 
-// One run: the call starts each run it makes with a new RunState but for the
-// console, so nothing carries over from one input to the next.
+// Each name given starts from a new RunState but for the console, which
+// serves the whole call, so nothing carries over from one run to the next.
 struct RunState {
     // Files of the run.
     TextReader input_file;

@@ -55,6 +55,7 @@ struct RunOptions {
     int umask = 022;
     std::string program = {};    // what to execute instead of bin/teko, e.g. a link to it
     std::string argument_0 = {}; // argv[0] when it should differ from the executed path
+    std::string output = {};     // a file for standard output in place of the pipe, e.g. /dev/full
 };
 
 // A scratch tree: root/bin/teko with root/bin/teko.cfg (TEKO.EXE and

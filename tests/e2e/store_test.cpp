@@ -175,6 +175,19 @@ TEST(Store, a_pattern_file_or_work_file_that_cannot_be_opened_ends_the_call)
     }
 }
 
+TEST(Store, a_console_that_cannot_be_written_ends_the_call)
+{
+    Scratch scratch;
+    scratch.write("a.LOG", log_text);
+    scratch.write("b.LOG", log_text);
+    RunResult result = scratch.run({"a.LOG", "b.LOG"}, {.output = "/dev/full"});
+    EXPECT_EQ(result.status, 1);
+    // The first run's files were placed before its output met the full device.
+    EXPECT_EQ(scratch.read("a.LOG"), filtered);
+    EXPECT_EQ(scratch.read("b.LOG"), log_text);
+    EXPECT_FALSE(scratch.exists("b.SAV"));
+}
+
 TEST(Store, hidden_files_keep_backups_of_their_own)
 {
     Scratch scratch;
