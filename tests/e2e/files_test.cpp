@@ -90,23 +90,13 @@ TEST(Placing, input_named_like_its_own_backup_stays)
 TEST(Placing, input_on_another_file_system_returns_to_its_name)
 {
     Scratch scratch;
-    const fs::path other_root = "/dev/shm";
-    struct stat here, there;
-    if (stat(other_root.c_str(), &there) != 0 || stat(scratch.work().c_str(), &here) != 0 ||
-        here.st_dev == there.st_dev)
+    ForeignFile input(scratch, "a.LOG", log_text);
+    if (input.path().empty())
         GTEST_SKIP() << "no second file system (/dev/shm) apart from the scratch directory";
-    fs::path input = other_root / ("teko-e2e-" + std::to_string(getpid()) + ".LOG");
-    std::ofstream(input, std::ios::binary) << log_text;
-    RunResult result = scratch.run({input.string()});
-    std::string left = read_file(input);
-    fs::path backup = input;
-    backup.replace_extension(".SAV");
-    bool backup_left = fs::exists(backup);
-    fs::remove(input);
-    fs::remove(backup);
+    RunResult result = scratch.run({input.path().string()});
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(left, log_text);
-    EXPECT_FALSE(backup_left);
+    EXPECT_EQ(read_file(input.path()), log_text);
+    EXPECT_FALSE(fs::exists(input.backup()));
     EXPECT_EQ(scratch.read("teko.out"), filtered);
     EXPECT_NE(result.out.find(shift_jis("は変更していません。")), std::string::npos);
 }

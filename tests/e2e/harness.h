@@ -88,4 +88,21 @@ private:
     fs::path program_;
 };
 
+// A file on a second file system apart from the scratch tree (tmpfs at
+// /dev/shm), removed with its backup at the end. Its path is empty where
+// there is no such file system.
+class ForeignFile {
+public:
+    ForeignFile(const Scratch& scratch, const std::string& name, const std::string& bytes);
+    ~ForeignFile();
+    ForeignFile(const ForeignFile&) = delete;
+    ForeignFile& operator=(const ForeignFile&) = delete;
+
+    const fs::path& path() const { return path_; }
+    fs::path backup() const { return fs::path(path_).replace_extension(".SAV"); }
+
+private:
+    fs::path path_;
+};
+
 }  // namespace teko::e2e

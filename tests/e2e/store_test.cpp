@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "harness.h"
 
@@ -101,28 +99,20 @@ TEST(Store, a_taken_backup_name_keeps_that_input_and_removes_the_work_file)
 TEST(Store, a_work_file_that_cannot_take_the_name_is_removed_and_the_input_returns)
 {
     Scratch scratch;
-    const fs::path other_root = "/dev/shm";
-    struct stat here, there;
-    if (stat(other_root.c_str(), &there) != 0 || stat(scratch.work().c_str(), &here) != 0 ||
-        here.st_dev == there.st_dev)
+    ForeignFile input(scratch, "a.LOG", log_text);
+    if (input.path().empty())
         GTEST_SKIP() << "no second file system (/dev/shm) apart from the scratch directory";
-    fs::path input = other_root / ("teko-e2e-store-" + std::to_string(getpid()) + ".LOG");
-    std::ofstream(input, std::ios::binary) << log_text;
+    std::string name = input.path().string();
     scratch.write("b.LOG", log_text);
-    RunResult result = scratch.run({input.string(), "b.LOG"});
-    std::string left = read_file(input);
-    fs::path backup = input;
-    backup.replace_extension(".SAV");
-    bool backup_left = fs::exists(backup);
-    fs::remove(input);
-    fs::remove(backup);
+    RunResult result = scratch.run({name, "b.LOG"});
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(left, log_text);
-    EXPECT_FALSE(backup_left);
-    std::string refused = shift_jis("  " + input.string() + "は変更していません。削除後のテキストをその名前に置けません（");
+    EXPECT_EQ(read_file(input.path()), log_text);
+    EXPECT_FALSE(fs::exists(input.backup()));
+    // The reason is the system's own text, whatever it is.
+    std::string refused = shift_jis("  " + name + "は変更していません。削除後のテキストをその名前に置けません（");
     std::size_t at = result.out.find(refused);
     ASSERT_NE(at, std::string::npos) << result.out;
-    EXPECT_EQ(result.out.substr(0, at), header(input.string()) + cleaned);
+    EXPECT_EQ(result.out.substr(0, at), header(name) + cleaned);
     EXPECT_NE(result.out.find(shift_jis("）。\r\n") + header("b.LOG") + cleaned, at), std::string::npos);
     EXPECT_EQ(scratch.read("b.LOG"), filtered);
     EXPECT_FALSE(scratch.exists("teko.out"));
