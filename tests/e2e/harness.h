@@ -52,6 +52,7 @@ struct RunResult {
 struct RunOptions {
     std::string locale = "C";
     long file_size_limit = -1;   // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 for none
+    long open_files_limit = -1;  // RLIMIT_NOFILE; -1 for the test's own
     int umask = 022;
     std::string program = {};    // what to execute instead of bin/teko, e.g. a link to it
     std::string argument_0 = {}; // argv[0] when it should differ from the executed path

@@ -178,6 +178,28 @@ TEST(Store, a_console_that_cannot_be_written_ends_the_call)
     EXPECT_FALSE(scratch.exists("b.SAV"));
 }
 
+TEST(Store, a_run_refused_on_an_error_path_leaves_no_file_open)
+{
+    if (windows_program)
+        GTEST_SKIP() << "the limit on open files is a POSIX one, and wine itself needs more than it leaves";
+    // Every name is the work file by another link, refused with its input
+    // open; far more of them than the program may hold open at once.
+    Scratch scratch;
+    scratch.write("teko.out", log_text);
+    std::vector<std::string> names;
+    std::string out;
+    for (int i = 0; i < 100; ++i) {
+        names.push_back("link" + std::to_string(i) + ".LOG");
+        fs::create_hard_link(scratch.work() / "teko.out", scratch.work() / names.back());
+        out += header(names.back()) + names.back() +
+               shift_jis("は作業ファイル teko.out と同じファイルなので処理できません\r\n");
+    }
+    RunResult result = scratch.run(names, {.open_files_limit = 16});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, out);
+    EXPECT_EQ(scratch.read("teko.out"), log_text);
+}
+
 TEST(Store, hidden_files_keep_backups_of_their_own)
 {
     Scratch scratch;
