@@ -44,7 +44,8 @@ int replace_input(RunState& state, const std::string& input_name, const std::str
     if (state.several_inputs && back)
         console_print(state.console, placing_refused_text, {SystemName{input_name}, reason});
     else if (state.several_inputs)
-        console_print(state.console, placing_refused_moved_text, {SystemName{input_name}, SystemName{backup_name}, reason});
+        console_print(state.console, placing_refused_moved_text,
+                      {SystemName{input_name}, SystemName{backup_name}, SystemName{input_name}, reason});
     else if (back)
         console_print(state.console, input_kept_text, {SystemName{input_name}, SystemName{work_name}});
     else

@@ -39,7 +39,8 @@ constexpr std::string_view backup_refused_text = "  %sは変更していませ�
 // The input was left unchanged: the filtered text cannot take that name (reason).
 constexpr std::string_view placing_refused_text = "  %sは変更していません。削除後のテキストをその名前に置けません（%s）。\n";
 
-// The input now lies under the backup name: the filtered text cannot take its name (reason).
-constexpr std::string_view placing_refused_moved_text = "  %sは %s に残っています。削除後のテキストをその名前に置けません（%s）。\n";
+// The input now lies under the backup name: the filtered text cannot take
+// the input's name (reason).
+constexpr std::string_view placing_refused_moved_text = "  %sは %s に残っています。削除後のテキストを %s に置けません（%s）。\n";
 
 }  // namespace teko
