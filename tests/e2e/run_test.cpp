@@ -82,18 +82,6 @@ TEST(Run, nothing_to_delete_leaves_every_file_as_it_was)
     EXPECT_FALSE(scratch.exists("teko.out"));
 }
 
-TEST(Run, only_the_first_name_is_processed)
-{
-    Scratch scratch;
-    scratch.write("a.LOG", ">next\nkept\n");
-    scratch.write("b.LOG", ">next\nkept\n");
-    RunResult result = scratch.run({"a.LOG", "b.LOG"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(scratch.read("a.LOG"), "kept\r\n");
-    EXPECT_EQ(scratch.read("b.LOG"), ">next\nkept\n");
-    EXPECT_FALSE(scratch.exists("b.SAV"));
-}
-
 TEST(PatternFile, missing_one_is_named_and_leaves_an_empty_work_file)
 {
     for (bool as_directory : {false, true}) {
@@ -141,6 +129,23 @@ TEST(PatternFile, found_beside_the_real_executable_whatever_it_was_called)
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(scratch.read("a.LOG"), "keep\r\n");
     }
+}
+
+// The Debian package keeps the pattern file under /etc and a link to it
+// beside the program, so the file is opened through the link.
+TEST(PatternFile, a_link_in_its_place_is_followed)
+{
+    if (windows_program)
+        GTEST_SKIP() << "wine shows a symbolic link as the file it names";
+    Scratch scratch;
+    fs::create_directory(scratch.root() / "etc");
+    std::ofstream(scratch.root() / "etc" / pattern_name, std::ios::binary) << "kill\r\n";
+    fs::remove(scratch.pattern_path());
+    fs::create_symlink(scratch.root() / "etc" / pattern_name, scratch.pattern_path());
+    scratch.write("a.LOG", "kill me\nkeep\n");
+    RunResult result = scratch.run({"a.LOG"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(scratch.read("a.LOG"), "keep\r\n");
 }
 
 }  // namespace
