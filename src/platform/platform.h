@@ -65,13 +65,19 @@ std::string match_name_ignoring_case(const std::string& path);
 // descriptor.
 int console_descriptor();
 
-// True when the console expects UTF-8 rather than Shift_JIS.
+// True when the console expects UTF-8 rather than Shift_JIS: on POSIX the
+// locale's name decides, on Windows the console's code page.
 bool console_wants_utf8();
 
 #if defined(_WIN32)
 // The choice console_wants_utf8 makes for a standard output that is or is
 // not a console with output code page `code_page`.
 bool console_wants_utf8_for(bool is_console, unsigned code_page);
+#else
+// The choice console_wants_utf8 makes for the locale name `locale` (the
+// first set of LC_ALL, LC_CTYPE and LANG): Shift_JIS for a Shift_JIS
+// codeset, UTF-8 for any other name, C and POSIX included.
+bool console_wants_utf8_for_locale(std::string_view locale);
 #endif
 
 // A name from the system (a path, an argument) as the console should show

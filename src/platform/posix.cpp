@@ -2,11 +2,10 @@
 #include "platform/platform.h"
 
 #include <cerrno>
-#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -245,12 +244,35 @@ int console_descriptor()
     return STDOUT_FILENO;
 }
 
+bool console_wants_utf8_for_locale(std::string_view locale)
+{
+    // Only the name counts, never whether the locale is installed: a minimal
+    // system without ja_JP.UTF-8 still has a UTF-8 terminal.
+    std::size_t dot = locale.find('.');
+    if (dot == std::string_view::npos)
+        return true;
+    std::string_view codeset = locale.substr(dot + 1, locale.find('@', dot) - dot - 1);
+    std::string folded;
+    for (char c : codeset) {
+        if (c == '-' || c == '_')
+            continue;
+        folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    static constexpr std::string_view shift_jis_names[] = {"sjis", "shiftjis", "cp932", "ms932", "windows31j", "pck"};
+    for (std::string_view name : shift_jis_names)
+        if (folded == name)
+            return false;
+    return true;
+}
+
 bool console_wants_utf8()
 {
-    if (std::setlocale(LC_CTYPE, "") == nullptr)
-        return false;
-    const char* codeset = ::nl_langinfo(CODESET);
-    return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return console_wants_utf8_for_locale(value);
+    }
+    return true;
 }
 
 std::string name_for_console(std::string_view name, bool)

@@ -40,14 +40,24 @@ TEST(Help, in_utf8_for_a_utf8_locale)
 
 TEST(Run, sample_log_is_filtered_reported_and_backed_up)
 {
-    for (const char* locale : {"C", "C.UTF-8"}) {
+    // The locale's name decides the console's encoding, installed or not:
+    // only a Shift_JIS codeset gives Shift_JIS; C, POSIX and an absent
+    // ja_JP.UTF-8 give UTF-8, as a terminal of today expects.
+    struct Case {
+        const char* locale;
+        bool utf8;
+    };
+    const Case cases[] = {{"ja_JP.SJIS", false}, {"ja_JP.Shift_JIS", false}, {"ja_JP.cp932", false},
+                          {"C.UTF-8", true},     {"ja_JP.UTF-8", true},      {"C", true},
+                          {"POSIX", true},       {"", true},                 {"ja_JP.eucJP", true}};
+    for (const Case& c : cases) {
         Scratch scratch;
         scratch.write("0416.LOG", sample_log);
-        RunResult result = scratch.run({"0416.LOG"}, {.locale = locale});
+        RunResult result = scratch.run({"0416.LOG"}, {.locale = c.locale});
         EXPECT_EQ(result.status, 0);
         // TEKO.EXE writes Shift_JIS to a pipe whatever the locale.
-        bool utf8 = locale[1] != '\0' && !windows_program;
-        EXPECT_EQ(result.out, fixture(std::string("0416.console.") + (utf8 ? "utf8" : "sjis")));
+        bool utf8 = c.utf8 && !windows_program;
+        EXPECT_EQ(result.out, fixture(std::string("0416.console.") + (utf8 ? "utf8" : "sjis"))) << c.locale;
         EXPECT_EQ(scratch.read("0416.LOG"), fixture("0416.filtered"));
         EXPECT_EQ(scratch.read("0416.SAV"), sample_log);
         EXPECT_FALSE(scratch.exists("teko.out"));
