@@ -85,6 +85,18 @@ bool console_wants_utf8_for_locale(std::string_view locale);
 // speaks Unicode.
 std::string name_for_console(std::string_view name, bool utf8_console);
 
+// The system's converter for CP932, the Shift_JIS of Japanese systems. Takes
+// whole characters from the start of `bytes` and writes them as UTF-8 to
+// `out`, which has room for three bytes per byte of `bytes`; stops before the
+// first character the converter does not know, at once where the system has
+// no such converter. Returns the bytes taken; `written` gets those written.
+std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& written);
+
+// Appends the CP932 form of the UTF-8 `text` to `out` when every character
+// has one that reads back as that character; otherwise appends nothing and
+// returns false.
+bool utf8_to_cp932(std::string_view text, std::string& out);
+
 // The system's description of an error number.
 std::string error_text(int error);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +79,33 @@ int rename_by_link(const char* from, const char* to)
         return -1;
     }
     return 0;
+}
+
+// One converter each way, opened on first use and kept for the run. Where
+// the system has no CP932 the handle is invalid and every conversion fails.
+iconv_t cp932_converter(bool to_utf8)
+{
+    static iconv_t from_cp932 = ::iconv_open("UTF-8", "CP932");
+    static iconv_t to_cp932 = ::iconv_open("CP932", "UTF-8");
+    return to_utf8 ? from_cp932 : to_cp932;
+}
+
+// Converts as much of `in` as the converter takes; returns the bytes taken.
+std::size_t convert(iconv_t converter, std::string_view in, char* out, std::size_t room, std::size_t& written)
+{
+    written = 0;
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return 0;
+    char* in_bytes = const_cast<char*>(in.data());
+    std::size_t in_left = in.size();
+    char* out_bytes = out;
+    std::size_t out_left = room;
+    ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    // Stops before a byte sequence it does not know or that the end cuts;
+    // what it took is whole characters.
+    ::iconv(converter, &in_bytes, &in_left, &out_bytes, &out_left);
+    written = room - out_left;
+    return in.size() - in_left;
 }
 
 }  // namespace
@@ -279,6 +307,31 @@ std::string name_for_console(std::string_view name, bool)
 {
     // Names are bytes here, shown as they are, like the input's own bytes.
     return std::string(name);
+}
+
+std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& written)
+{
+    return convert(cp932_converter(true), bytes, out, 3 * bytes.size(), written);
+}
+
+bool utf8_to_cp932(std::string_view text, std::string& out)
+{
+    // CP932 never takes more bytes than UTF-8 for the same character.
+    std::string converted(text.size(), '\0');
+    std::size_t written = 0;
+    if (convert(cp932_converter(false), text, converted.data(), converted.size(), written) != text.size())
+        return false;
+    converted.resize(written);
+    // The converter also gives a near form for some characters CP932 lacks
+    // (0x5C for U+00A5, nothing for tag characters); only a form that reads
+    // back as the text itself is one, as on Windows.
+    std::string back(3 * converted.size(), '\0');
+    std::size_t back_length = 0;
+    if (convert(cp932_converter(true), converted, back.data(), back.size(), back_length) != converted.size() ||
+        std::string_view(back.data(), back_length) != text)
+        return false;
+    out += converted;
+    return true;
 }
 
 std::string error_text(int error)

@@ -64,19 +64,39 @@ TEST(Run, sample_log_is_filtered_reported_and_backed_up)
     }
 }
 
-TEST(Run, input_bytes_in_report_lines_pass_unchanged_in_a_utf8_locale)
+TEST(Run, report_lines_show_the_excerpt_in_the_console_encoding)
 {
-    Scratch scratch;
-    scratch.write_patterns("\x81\x84\r\n");  // a Shift_JIS prompt, not valid UTF-8
-    scratch.write("a.LOG", "\x81\x84\x82\xa0\r\nkept\r\n");
-    RunResult result = scratch.run({"a.LOG"}, {.locale = "C.UTF-8"});
-    EXPECT_EQ(result.status, 0);
-    // TEKO.EXE writes its own texts to a pipe in Shift_JIS whatever the
-    // locale; the input's bytes pass unchanged all the same.
-    std::string summary = "\r\n  1 行が一致し削除しました。\r\n";
-    EXPECT_EQ(result.out, "    1: \x81\x84\x82\xa0" + std::string(66, ' ') + "\r\n" +
-                              (windows_program ? shift_jis(summary) : summary));
-    EXPECT_EQ(scratch.read("a.LOG"), "kept\r\n");
+    // A Shift_JIS prompt (not valid UTF-8) in a Shift_JIS log, and a UTF-8
+    // one in a UTF-8 log. A Shift_JIS console, and TEKO.EXE writing to a
+    // pipe, get the log's own bytes; a UTF-8 console gets them readable, in
+    // the same 70 columns.
+    struct Case {
+        const char* locale;
+        std::string patterns;
+        std::string log;
+        std::string excerpt_shown;
+    };
+    const std::string sjis_prompt = "\x81\x84\x82\xa0\x81\x60";  // ＞あ～
+    const std::string utf8_prompt = "＞あ～";
+    const Case cases[] = {
+        {"ja_JP.SJIS", "\x81\x84\r\n", sjis_prompt, sjis_prompt + std::string(64, ' ')},
+        {"C.UTF-8", "\x81\x84\r\n", sjis_prompt, "＞あ～" + std::string(64, ' ')},
+        {"ja_JP.UTF-8", "\x81\x84\r\n", sjis_prompt, "＞あ～" + std::string(64, ' ')},
+        {"C.UTF-8", "＞\r\n", utf8_prompt, "＞あ～" + std::string(64, ' ')},
+        {"ja_JP.SJIS", "＞\r\n", utf8_prompt, utf8_prompt + std::string(61, ' ')},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        scratch.write_patterns(c.patterns);
+        scratch.write("a.LOG", c.log + "\r\nkept\r\n");
+        RunResult result = scratch.run({"a.LOG"}, {.locale = c.locale});
+        EXPECT_EQ(result.status, 0);
+        bool utf8 = std::string(c.locale) != "ja_JP.SJIS" && !windows_program;
+        std::string excerpt = utf8 ? c.excerpt_shown : c.log + std::string(70 - c.log.size(), ' ');
+        std::string summary = "\r\n  1 行が一致し削除しました。\r\n";
+        EXPECT_EQ(result.out, "    1: " + excerpt + "\r\n" + (utf8 ? summary : shift_jis(summary))) << c.locale;
+        EXPECT_EQ(scratch.read("a.LOG"), "kept\r\n");
+    }
 }
 
 TEST(Run, nothing_to_delete_leaves_every_file_as_it_was)

@@ -1,0 +1,43 @@
+// The two encodings TEKO meets: UTF-8, checked by the rules of RFC 3629, and
+// CP932, the Shift_JIS of Japanese systems, converted by the system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace teko {
+
+// The length of the UTF-8 character that begins `bytes`: 1 to 4 when it is
+// whole and well formed (no surrogate, no overlong form, nothing past
+// U+10FFFF), 0 when it is not, and -1 when it is the well-formed start of a
+// character that the end of `bytes` cuts. `length` is at least 1.
+int utf8_sequence_length(const unsigned char* bytes, std::size_t length);
+
+// The code point of a character that utf8_sequence_length measured.
+std::uint32_t utf8_code_point(const unsigned char* bytes, int length);
+
+// True when every byte is ASCII.
+bool is_ascii(const unsigned char* bytes, std::size_t length);
+
+// True when `text` is whole, well-formed UTF-8.
+bool is_utf8(std::string_view text);
+
+// CP932 bytes that can begin a character of two bytes, and that can end one.
+inline bool is_cp932_lead(unsigned char byte)
+{
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+inline bool is_cp932_trail(unsigned char byte)
+{
+    return byte >= 0x40 && byte <= 0xFC && byte != 0x7F;
+}
+
+// Appends the CP932 form of the UTF-8 `text` to `out`. The characters that
+// Japanese systems write two ways (U+301C and U+FF5E, for one) take the
+// code CP932 has for them either way. Returns false, appending nothing, when
+// some character has no CP932 form.
+bool cp932_form(std::string_view text, std::string& out);
+
+}  // namespace teko
