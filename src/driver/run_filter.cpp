@@ -35,7 +35,7 @@ bool input_is_work_file(const RunState& state)
 int run_filter(RunState& state, int argument_count, char** arguments)
 {
     if (argument_count < 2 || !open_text_reader(state.input_file, arguments[1])) {
-        show_help(state);
+        show_help(state, pattern_file_in_use(platform::own_executable_path()));
         state.exit_status = 1;
         return state.exit_status;
     }

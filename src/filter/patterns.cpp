@@ -67,6 +67,13 @@ void read_patterns(RunState& state)
     }
 }
 
+std::string pattern_file_in_use(std::string_view program_path)
+{
+    // A packaged program may have a link in its pattern file's place; the
+    // file to edit is the one it leads to.
+    return platform::resolved_path(platform::match_name_ignoring_case(pattern_path_for(program_path)));
+}
+
 bool load_patterns(RunState& state, std::string_view program_path)
 {
     set_program_prefix(state, program_path);

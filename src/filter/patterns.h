@@ -1,6 +1,7 @@
 // The pattern file beside the executable and the list of line beginnings.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "filter/run_state.h"
@@ -18,6 +19,10 @@ void store_pattern(RunState& state, const RecordBuffer& entry);
 // Fills the list from the open pattern_file, read to its end: records that
 // begin with ';' are comments, entries past max_patterns are dropped.
 void read_patterns(RunState& state);
+
+// The pattern file the program at `program_path` reads, to show the user:
+// the file found, its links resolved, or else the name it would have.
+std::string pattern_file_in_use(std::string_view program_path);
 
 // Reads the pattern file of the program at `program_path` into the list.
 // Returns false, the reason printed and exit_status set to 1, when it cannot

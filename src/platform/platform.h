@@ -61,6 +61,10 @@ int remove_file(const std::string& name);
 // equals it ignoring ASCII case; otherwise, or when there is none, `path`.
 std::string match_name_ignoring_case(const std::string& path);
 
+// The full name of the existing file `path` with every link resolved, or
+// `path` itself when it does not exist or cannot be resolved.
+std::string resolved_path(const std::string& path);
+
 // Makes standard output take bytes exactly as written and returns its
 // descriptor.
 int console_descriptor();

@@ -267,6 +267,16 @@ std::string match_name_ignoring_case(const std::string& path)
     return slash == std::string::npos ? found : directory + found;
 }
 
+std::string resolved_path(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return path;
+    std::string full = resolved;
+    std::free(resolved);
+    return full;
+}
+
 int console_descriptor()
 {
     return STDOUT_FILENO;

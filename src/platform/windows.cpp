@@ -345,6 +345,33 @@ std::string match_name_ignoring_case(const std::string& path)
     return path;
 }
 
+std::string resolved_path(const std::string& path)
+{
+    HANDLE file = ::CreateFileW(system_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return path;
+    wchar_t buffer[MAX_PATH];
+    std::wstring final_path;
+    DWORD length = ::GetFinalPathNameByHandleW(file, buffer, MAX_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length >= MAX_PATH) {
+        final_path.resize(length);
+        length = ::GetFinalPathNameByHandleW(file, final_path.data(), length, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        final_path.resize(length);
+    } else {
+        final_path.assign(buffer, length);
+    }
+    ::CloseHandle(file);
+    if (length == 0)
+        return path;
+    // The system answers in the "\\?\" form; users know the plain one.
+    if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        final_path = L"\\\\" + final_path.substr(8);
+    else if (final_path.rfind(L"\\\\?\\", 0) == 0)
+        final_path = final_path.substr(4);
+    return to_utf8(final_path.c_str());
+}
+
 int console_descriptor()
 {
     // Line ends are made by the program; the C library's text mode would

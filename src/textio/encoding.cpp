@@ -108,4 +108,26 @@ bool cp932_form(std::string_view text, std::string& out)
     return platform::utf8_to_cp932(unified, out);
 }
 
+bool utf8_to_shift_jis(std::string_view text, std::string& out)
+{
+    if (platform::utf8_to_cp932(text, out))
+        return true;
+    // A character at a time, so that one without a form costs only itself.
+    bool complete = true;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        int size = utf8_sequence_length(bytes + at, text.size() - at);
+        std::size_t length = size > 0 ? static_cast<std::size_t>(size) : 1;
+        if (bytes[at] < 0x80) {
+            out.push_back(text[at]);
+        } else if (!platform::utf8_to_cp932(text.substr(at, length), out)) {
+            out.push_back('?');
+            complete = false;
+        }
+        at += length;
+    }
+    return complete;
+}
+
 }  // namespace teko

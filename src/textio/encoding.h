@@ -40,4 +40,9 @@ inline bool is_cp932_trail(unsigned char byte)
 // some character has no CP932 form.
 bool cp932_form(std::string_view text, std::string& out);
 
+// Converts UTF-8 program text to Shift_JIS (CP932), appending to `out`. A
+// character with no Shift_JIS form becomes '?', as does every non-ASCII one
+// where the system has no converter; returns false when one was met.
+bool utf8_to_shift_jis(std::string_view text, std::string& out);
+
 }  // namespace teko

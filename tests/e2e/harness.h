@@ -47,6 +47,10 @@ unsigned mode_of(const fs::path& path);
 std::string read_file(const fs::path& path);
 std::string fixture(const std::string& name);
 
+// A help-screen fixture ("help.sjis", "help.utf8") with `pattern_file` as
+// the place of the pattern file.
+std::string help_screen(const std::string& name, const std::string& pattern_file);
+
 struct RunResult {
     int status = -1;      // exit status, or -1 when the program did not exit normally
     int signal = 0;       // the signal that ended it, if any
@@ -77,6 +81,10 @@ public:
     fs::path pattern_path() const { return root_ / "bin" / pattern_name; }
 
     void write_patterns(const std::string& bytes) const;
+
+    // The pattern file as the help screen names it, where it is the file
+    // pattern_path() with no link on its way.
+    std::string shown_pattern_file() const;
 
     // Files relative to the work directory.
     void write(const fs::path& name, const std::string& bytes) const;

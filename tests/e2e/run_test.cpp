@@ -22,7 +22,7 @@ TEST(Help, shown_with_status_1_and_no_work_file_when_the_input_is_missing_or_unr
     for (const auto& arguments : calls) {
         RunResult result = scratch.run(arguments);
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, fixture("help.sjis"));
+        EXPECT_EQ(result.out, help_screen("help.sjis", scratch.shown_pattern_file()));
         EXPECT_FALSE(scratch.exists("teko.out"));
     }
 }
@@ -35,7 +35,38 @@ TEST(Help, in_utf8_for_a_utf8_locale)
     Scratch scratch;
     RunResult result = scratch.run({}, {.locale = "C.UTF-8"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, fixture("help.utf8"));
+    EXPECT_EQ(result.out, help_screen("help.utf8", scratch.shown_pattern_file()));
+}
+
+TEST(Help, names_the_pattern_file_read_or_where_it_would_be)
+{
+    // The file found, its links resolved, so a packaged link shows the file
+    // to edit; the derived name when there is none.
+    enum class Place { beside, missing, upper_case, link };
+    for (Place place : {Place::beside, Place::missing, Place::upper_case, Place::link}) {
+        if (windows_program && place == Place::link)
+            continue;  // wine shows a Linux link as the file it names
+        Scratch scratch;
+        fs::path bin = scratch.root() / "bin";
+        fs::path shown = scratch.pattern_path();
+        if (place != Place::beside)
+            fs::remove(scratch.pattern_path());
+        if (place == Place::upper_case) {
+            shown = bin / "TEKO.CFG";
+            std::ofstream(shown, std::ios::binary) << ">next\r\n";
+        }
+        if (place == Place::link) {
+            fs::create_directory(scratch.root() / "etc");
+            shown = scratch.root() / "etc" / "teko.cfg";
+            std::ofstream(shown, std::ios::binary) << ">next\r\n";
+            fs::create_symlink("../etc/teko.cfg", scratch.pattern_path());
+        }
+        if (place != Place::missing)
+            shown = fs::canonical(shown);
+        RunResult result = scratch.run({});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, help_screen("help.sjis", program_view(shown))) << static_cast<int>(place);
+    }
 }
 
 TEST(Run, sample_log_is_filtered_reported_and_backed_up)

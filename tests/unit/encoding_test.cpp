@@ -91,6 +91,16 @@ TEST(Cp932Form, of_a_utf8_entry_with_the_two_ways_of_writing_taken_as_one)
     }
 }
 
+TEST(ShiftJis, program_text_converts_whole_and_a_character_without_a_form_becomes_a_question_mark)
+{
+    std::string out;
+    EXPECT_TRUE(utf8_to_shift_jis("TEKO.CFG の場所: ﾊﾟｽ\n", out));
+    EXPECT_EQ(out, "TEKO.CFG \x82\xcc\x8f\xea\x8f\x8a: \xca\xdf\xbd\n");
+    out.clear();
+    EXPECT_FALSE(utf8_to_shift_jis("あ한b\xff", out));
+    EXPECT_EQ(out, "\x82\xa0?b?");
+}
+
 struct ExcerptCase {
     const char* what;
     std::string record;
