@@ -16,8 +16,15 @@ void set_program_prefix(RunState& state, std::string_view program_path);
 // Adds `entry` as the next entry when fewer than max_patterns are stored.
 void store_pattern(RunState& state, const RecordBuffer& entry);
 
+// Adds the CP932 form of the UTF-8 `entry` as one more entry, when it has one
+// and it differs.
+void store_cp932_form(RunState& state, const RecordBuffer& entry);
+
 // Fills the list from the open pattern_file, read to its end: records that
-// begin with ';' are comments, entries past max_patterns are dropped.
+// begin with ';' are comments, entries past max_patterns are dropped. A file
+// saved as UTF-8 (a byte-order mark, which is dropped, or valid UTF-8 that is
+// not all ASCII) also gives each entry's CP932 form, so that it matches
+// Shift_JIS logs as well.
 void read_patterns(RunState& state);
 
 // The pattern file the program at `program_path` reads, to show the user:

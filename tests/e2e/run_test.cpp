@@ -204,6 +204,41 @@ TEST(PatternFile, found_beside_the_real_executable_whatever_it_was_called)
     }
 }
 
+TEST(PatternFile, saved_as_utf8_serves_shift_jis_and_utf8_logs)
+{
+    // A prompt registered in a UTF-8 editor, with or without a byte-order
+    // mark, and a mark before a comment.
+    const std::string sjis_prompt = "\x91\xb1\x82\xab\x82\xf0\x93\xc7\x82\xdd\x82\xdc\x82\xb7\x82\xa9";  // 続きを読みますか
+    const std::string utf8_prompt = "続きを読みますか";
+    const std::string log_end = "\r\n\r\nkept\r\n";
+    struct Case {
+        const char* what;
+        std::string patterns;
+        std::string prompt;
+        std::string shown;   // the excerpt on a UTF-8 console
+    };
+    const Case cases[] = {
+        {"no mark, Shift_JIS log", utf8_prompt + "\r\n", sjis_prompt + " (Y/N)", utf8_prompt + " (Y/N)" + std::string(48, ' ')},
+        {"no mark, UTF-8 log", utf8_prompt + "\r\n", utf8_prompt + " (Y/N)", utf8_prompt + " (Y/N)" + std::string(48, ' ')},
+        {"a mark, Shift_JIS log", "\xEF\xBB\xBF" + utf8_prompt + "\r\n", sjis_prompt, utf8_prompt + std::string(54, ' ')},
+        {"a mark, UTF-8 log", "\xEF\xBB\xBF" + utf8_prompt + "\r\n", utf8_prompt, utf8_prompt + std::string(54, ' ')},
+        {"a mark before a comment", "\xEF\xBB\xBF; 注釈\r\n" + utf8_prompt + "\r\n", sjis_prompt, utf8_prompt + std::string(54, ' ')},
+        {"a mark before an ASCII entry", "\xEF\xBB\xBF>next\r\n", ">next", ">next" + std::string(65, ' ')},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        scratch.write_patterns(c.patterns);
+        scratch.write("a.LOG", c.prompt + log_end);
+        RunResult result = scratch.run({"a.LOG"}, {.locale = "C.UTF-8"});
+        EXPECT_EQ(result.status, 0) << c.what;
+        EXPECT_EQ(scratch.read("a.LOG"), "kept\r\n") << c.what;
+        if (windows_program)
+            continue;  // TEKO.EXE writes Shift_JIS to a pipe; the report is checked elsewhere
+        EXPECT_EQ(result.out, "    1: " + c.shown + "\r\n    2: " + std::string(70, ' ') +
+                                  "\r\n\r\n  2 行が一致し削除しました。\r\n") << c.what;
+    }
+}
+
 TEST(PatternFile, empty_entry_deletes_every_line)
 {
     Scratch scratch;
