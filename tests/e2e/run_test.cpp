@@ -95,6 +95,19 @@ TEST(Run, sample_log_is_filtered_reported_and_backed_up)
     }
 }
 
+TEST(Run, sample_pattern_file_as_installed_filters_the_sample_log)
+{
+    // The sample is UTF-8 with Japanese comments, so its entries gain their
+    // CP932 forms; >next stays what it was.
+    Scratch scratch;
+    scratch.write_patterns(fixture(windows_program ? "../../packaging/windows/TEKO.cfg" : "../../examples/teko.cfg"));
+    scratch.write("0416.LOG", sample_log);
+    RunResult result = scratch.run({"0416.LOG"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, fixture("0416.console.sjis"));
+    EXPECT_EQ(scratch.read("0416.LOG"), fixture("0416.filtered"));
+}
+
 TEST(Run, report_lines_show_the_excerpt_in_the_console_encoding)
 {
     // A Shift_JIS prompt (not valid UTF-8) in a Shift_JIS log, and a UTF-8
