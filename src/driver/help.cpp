@@ -26,8 +26,8 @@ constexpr std::string_view help_texts[] = {
     "\n",
     "           TEKO.CFG　には５０行までの登録ができます。\n\n",
     "------------------------------------------------------------------------------\n",
-    "   使用・再配布の条件は添付の説明書（README）に従って下さい。\n",
-    "   本プログラムを実行した結果について、作者は一切の責任を負いません。\n",
+    "   使用・再配布の条件は添付の LICENSE（MIT License）に従って下さい。\n",
+    "   LICENSE の通り、実行した結果について作者は一切の責任を負いません。\n",
 };
 
 // Where this program reads its pattern file from: the one place a user

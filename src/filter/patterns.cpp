@@ -98,7 +98,7 @@ void read_patterns(RunState& state)
     // forms follow all the entries; the order of entries decides nothing.
     bool byte_order_mark_seen = false;
     bool first = true;
-    std::string text;
+    Utf8Check utf8;
     while (read_record(state.pattern_file, state.pattern_line)) {
         if (first) {
             first = false;
@@ -107,12 +107,11 @@ void read_patterns(RunState& state)
             if (state.pattern_line.length == 0)
                 continue;
         }
-        text.append(reinterpret_cast<const char*>(state.pattern_line.bytes), state.pattern_line.length);
+        check_utf8_piece(utf8, state.pattern_line.bytes, state.pattern_line.length);
         if (state.pattern_line.bytes[0] != comment_mark)
             store_pattern(state, state.pattern_line);
     }
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    if (!byte_order_mark_seen && (is_ascii(bytes, text.size()) || !is_utf8(text)))
+    if (!byte_order_mark_seen && (utf8.all_ascii || !utf8_check_passed(utf8)))
         return;
     for (int slot = 0, entries = state.pattern_count; slot < entries; ++slot)
         store_cp932_form(state, state.patterns.entries[slot]);

@@ -93,7 +93,9 @@ void print_report_line(Console& console, std::uint64_t line_number, const Excerp
     line[at++] = ':';
     line[at++] = ' ';
     // ASCII reads the same in both encodings, and is most of what is deleted.
-    if (console.utf8 && !is_ascii(excerpt.bytes, excerpt.length)) {
+    // The whole field is tested: past the excerpt it holds spaces, and a
+    // fixed length lets the test run as a few words without a loop.
+    if (console.utf8 && !is_ascii(excerpt.bytes, excerpt_width)) {
         at += utf8_excerpt(excerpt.bytes, excerpt.length, excerpt.cut, excerpt_width, line + at);
     } else {
         std::memcpy(line + at, excerpt.bytes, excerpt_width);

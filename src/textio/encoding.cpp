@@ -71,21 +71,6 @@ std::uint32_t utf8_code_point(const unsigned char* bytes, int length)
     return value;
 }
 
-bool is_ascii(const unsigned char* bytes, std::size_t length)
-{
-    // A word at a time: report excerpts are mostly ASCII and all are tested.
-    std::uint64_t seen = 0;
-    std::size_t at = 0;
-    for (; at + sizeof seen <= length; at += sizeof seen) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + at, sizeof word);
-        seen |= word;
-    }
-    for (; at < length; ++at)
-        seen |= bytes[at];
-    return (seen & 0x8080808080808080u) == 0;
-}
-
 bool is_utf8(std::string_view text)
 {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -97,6 +82,35 @@ bool is_utf8(std::string_view text)
         at += static_cast<std::size_t>(size);
     }
     return true;
+}
+
+void check_utf8_piece(Utf8Check& check, const unsigned char* bytes, std::size_t length)
+{
+    std::size_t at = 0;
+    // First the character the last piece began, a byte at a time; it is
+    // decided by its fourth byte at the latest.
+    while (check.valid && check.pending_length > 0 && check.pending_length < sizeof check.pending && at < length) {
+        check.pending[check.pending_length++] = bytes[at++];
+        int size = utf8_sequence_length(check.pending, check.pending_length);
+        if (size == 0)
+            check.valid = false;
+        else if (size > 0)
+            check.pending_length = 0;
+    }
+    while (check.valid && at < length) {
+        if (bytes[at] >= 0x80)
+            check.all_ascii = false;
+        int size = utf8_sequence_length(bytes + at, length - at);
+        if (size == 0) {
+            check.valid = false;
+        } else if (size < 0) {
+            std::memcpy(check.pending, bytes + at, length - at);
+            check.pending_length = length - at;
+            at = length;
+        } else {
+            at += static_cast<std::size_t>(size);
+        }
+    }
 }
 
 bool cp932_form(std::string_view text, std::string& out)

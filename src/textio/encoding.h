@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,11 +19,42 @@ int utf8_sequence_length(const unsigned char* bytes, std::size_t length);
 // The code point of a character that utf8_sequence_length measured.
 std::uint32_t utf8_code_point(const unsigned char* bytes, int length);
 
-// True when every byte is ASCII.
-bool is_ascii(const unsigned char* bytes, std::size_t length);
+// True when every byte is ASCII. Inline and a word at a time: every report
+// line on a UTF-8 console asks it, and most excerpts are ASCII.
+inline bool is_ascii(const unsigned char* bytes, std::size_t length)
+{
+    std::uint64_t seen = 0;
+    std::size_t at = 0;
+    for (; at + sizeof seen <= length; at += sizeof seen) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, sizeof word);
+        seen |= word;
+    }
+    for (; at < length; ++at)
+        seen |= bytes[at];
+    return (seen & 0x8080808080808080u) == 0;
+}
 
 // True when `text` is whole, well-formed UTF-8.
 bool is_utf8(std::string_view text);
+
+// Whether text that arrives in pieces is UTF-8, a character possibly split
+// between two pieces; memory stays the same however long the text.
+struct Utf8Check {
+    bool valid = true;
+    bool all_ascii = true;
+    unsigned char pending[4] = {};   // the start of a character the piece cut
+    std::size_t pending_length = 0;
+};
+
+// Takes the next piece of the text.
+void check_utf8_piece(Utf8Check& check, const unsigned char* bytes, std::size_t length);
+
+// True when the text so far is whole, well-formed UTF-8.
+inline bool utf8_check_passed(const Utf8Check& check)
+{
+    return check.valid && check.pending_length == 0;
+}
 
 // CP932 bytes that can begin a character of two bytes, and that can end one.
 inline bool is_cp932_lead(unsigned char byte)

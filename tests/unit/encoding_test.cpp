@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "filter/records.h"
 #include "test_support.h"
@@ -47,6 +48,31 @@ TEST(Utf8, sequences_follow_rfc_3629)
             << testing::PrintToString(c.bytes);
     EXPECT_TRUE(is_utf8("続きを読みますか"));
     EXPECT_FALSE(is_utf8("\xE7\xB6\x9A\xE3\x81"));
+}
+
+TEST(Utf8, checked_in_pieces_that_split_characters)
+{
+    struct Case {
+        std::vector<std::string> pieces;
+        bool passed;
+        bool all_ascii;
+    };
+    const Case cases[] = {
+        {{"ab", "c"}, true, true},
+        {{"\xE7", "\xB6", "\x9A"}, true, false},
+        {{"a\xF0\x9F", "\x98\x80" "b"}, true, false},
+        {{"\xE7\xB6", ""}, false, false},          // cut at the end
+        {{"\xE0", "\x80\x80"}, false, false},      // overlong across pieces
+        {{"ok", "\x82\xA0"}, false, false},
+        {{}, true, true},
+    };
+    for (const Case& c : cases) {
+        Utf8Check check;
+        for (const std::string& piece : c.pieces)
+            check_utf8_piece(check, reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
+        EXPECT_EQ(utf8_check_passed(check), c.passed) << testing::PrintToString(c.pieces);
+        EXPECT_EQ(check.all_ascii, c.all_ascii) << testing::PrintToString(c.pieces);
+    }
 }
 
 TEST(TerminalColumns, wide_two_combining_none_the_rest_one)

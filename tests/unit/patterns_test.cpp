@@ -111,6 +111,8 @@ TEST_F(PatternFile, saved_as_utf8_each_entry_also_gets_its_cp932_form)
         {"Shift_JIS, byte for byte", sjis_prompt + "\r\n", {sjis_prompt}},
         {"Shift_JIS that happens to hold a mark later", ">next\n\xEF\xBB\xBF\n", {">next", "\xEF\xBB\xBF"}},
         {"UTF-8 but for one byte", "続\n\xff\n", {"続", "\xff"}},
+        {"UTF-8 split by the record limit", std::string(118, 'a') + "続\n",
+         {std::string(118, 'a') + "\xe7", "\xb6\x9a"}},
     };
     for (const Case& c : cases) {
         write("teko.cfg", c.file);

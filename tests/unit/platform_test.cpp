@@ -1,7 +1,8 @@
 // The platform layer on the real file system: renames that never replace,
 // one identity for every name of a file, only regular files read, the work
-// file's permissions; on Windows also the console's encoding and how names
-// are shown on a Shift_JIS console.
+// file's permissions; the console's encoding (from the locale's name, or on
+// Windows the console's code page) and how names are shown on a Shift_JIS
+// console.
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
