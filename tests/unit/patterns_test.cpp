@@ -56,29 +56,28 @@ TEST_F(PatternFile, comments_are_skipped_and_entries_kept_byte_for_byte)
     EXPECT_EQ(run.console(), "");
 }
 
-TEST_F(PatternFile, only_the_first_fifty_entries_count)
+TEST_F(PatternFile, only_the_first_fifty_entries_count_and_keep_their_second_forms)
 {
-    std::string bytes;
-    for (int i = 0; i < 60; ++i)
-        bytes += ";c\n" + std::to_string(i) + "\n";
-    write("teko.cfg", bytes);
-    MemoryRun run;
-    ASSERT_TRUE(load_patterns(run.state, program));
-    ASSERT_EQ(run.state.pattern_count, max_patterns);
-    EXPECT_EQ(entry(run.state, 49), "49");
-}
-
-TEST_F(PatternFile, the_fifty_entries_of_a_utf8_file_keep_their_second_forms)
-{
-    std::string bytes;
-    for (int i = 0; i < 60; ++i)
-        bytes += "続" + std::to_string(i) + "\n";
-    write("teko.cfg", bytes);
-    MemoryRun run;
-    ASSERT_TRUE(load_patterns(run.state, program));
-    ASSERT_EQ(run.state.pattern_count, 2 * max_patterns);
-    EXPECT_EQ(entry(run.state, 49), "続49");
-    EXPECT_EQ(entry(run.state, 99), "\x91\xb1" "49");
+    // Comments between the entries do not count; in a UTF-8 file each of the
+    // fifty also has its CP932 form.
+    struct Case {
+        const char* line_start;
+        int stored;
+        std::string fiftieth;
+        std::string last;
+    };
+    const Case cases[] = {{";c\n", max_patterns, "49", "49"}, {"続", 2 * max_patterns, "続49", "\x91\xb1" "49"}};
+    for (const Case& c : cases) {
+        std::string bytes;
+        for (int i = 0; i < 60; ++i)
+            bytes += c.line_start + std::to_string(i) + "\n";
+        write("teko.cfg", bytes);
+        MemoryRun run;
+        ASSERT_TRUE(load_patterns(run.state, program));
+        ASSERT_EQ(run.state.pattern_count, c.stored);
+        EXPECT_EQ(entry(run.state, max_patterns - 1), c.fiftieth);
+        EXPECT_EQ(entry(run.state, c.stored - 1), c.last);
+    }
 }
 
 TEST_F(PatternFile, a_long_line_becomes_two_entries)
