@@ -27,4 +27,20 @@ constexpr std::string_view input_kept_text = "  %sは変更していません。
 // The input now lies under the backup name; the filtered text is in the work file.
 constexpr std::string_view input_moved_text = "  %sは %s に残っています。削除後のテキストは %s にあります。\n";
 
+// Heads each file's output when one call names several.
+constexpr std::string_view input_header_text = "%s:\n";
+
+// When one call names several inputs, a work file that cannot take its
+// input's place is removed, so these say why instead of where it is.
+
+// The input was left unchanged: its backup (name) cannot be made (reason).
+constexpr std::string_view backup_refused_text = "  %sは変更していません。バックアップ %s を作れません（%s）。\n";
+
+// The input was left unchanged: the filtered text cannot take that name (reason).
+constexpr std::string_view placing_refused_text = "  %sは変更していません。削除後のテキストをその名前に置けません（%s）。\n";
+
+// The input now lies under the backup name: the filtered text cannot take
+// the input's name (reason).
+constexpr std::string_view placing_refused_moved_text = "  %sは %s に残っています。削除後のテキストを %s に置けません（%s）。\n";
+
 }  // namespace teko

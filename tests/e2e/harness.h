@@ -60,9 +60,11 @@ struct RunResult {
 struct RunOptions {
     std::string locale = shift_jis_locale;  // LC_ALL of the run
     long file_size_limit = -1;   // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 for none
+    long open_files_limit = -1;  // RLIMIT_NOFILE; -1 for the test's own
     int umask = 022;
     std::string program = {};    // what to execute instead of bin/teko, e.g. a link to it
     std::string argument_0 = {}; // argv[0] when it should differ from the executed path
+    std::string output = {};     // a file for standard output in place of the pipe, e.g. /dev/full
 };
 
 // A scratch tree: root/bin/teko with root/bin/teko.cfg (TEKO.EXE and
@@ -97,6 +99,23 @@ private:
     fs::path root_;
     fs::path work_;
     fs::path program_;
+};
+
+// A file on a second file system apart from the scratch tree (tmpfs at
+// /dev/shm), removed with its backup at the end. Its path is empty where
+// there is no such file system.
+class ForeignFile {
+public:
+    ForeignFile(const Scratch& scratch, const std::string& name, const std::string& bytes);
+    ~ForeignFile();
+    ForeignFile(const ForeignFile&) = delete;
+    ForeignFile& operator=(const ForeignFile&) = delete;
+
+    const fs::path& path() const { return path_; }
+    fs::path backup() const { return fs::path(path_).replace_extension(".SAV"); }
+
+private:
+    fs::path path_;
 };
 
 }  // namespace teko::e2e

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -58,6 +59,12 @@ Running::Running(const Scratch& scratch, const std::vector<std::string>& argumen
         close(out_pipe[0]);
         if (measure_peak)
             close(peak_pipe[0]);
+        if (!options.output.empty()) {
+            int output = open(options.output.c_str(), O_WRONLY);
+            if (output < 0 || dup2(output, out_pipe[1]) < 0)
+                _exit(127);
+            close(output);
+        }
         if (dup2(out_pipe[1], 1) < 0 || chdir(scratch.work().c_str()) != 0)
             _exit(127);
         close(out_pipe[1]);
@@ -69,6 +76,10 @@ Running::Running(const Scratch& scratch, const std::vector<std::string>& argumen
             signal(SIGXFSZ, SIG_IGN);
             rlimit limit = {static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.open_files_limit >= 0) {
+            rlimit limit = {static_cast<rlim_t>(options.open_files_limit), static_cast<rlim_t>(options.open_files_limit)};
+            setrlimit(RLIMIT_NOFILE, &limit);
         }
         execve(executed.c_str(), argv.data(), envp.data());
         _exit(127);
