@@ -17,6 +17,7 @@
 #include "filter/records.h"
 #include "fuzz_check.h"
 #include "line_oracle.h"
+#include "textio/encoding.h"
 
 using teko::fuzz::check;
 
@@ -29,6 +30,38 @@ std::string dos_text(const std::string& line)
     if (!line.empty() && line.back() == '\n')
         return line.substr(0, line.size() - 1) + "\r\n";
     return line;
+}
+
+// The matching texts of the pattern file, as the rule states them: one a
+// line but comments and empty lines; a UTF-8 file (a byte-order mark first,
+// which is dropped, or valid UTF-8 not all ASCII) adds each entry's CP932
+// form where it differs, after them all.
+std::vector<std::string> rule_entries(const std::string& pattern_file)
+{
+    std::vector<std::string> lines = teko::test::oracle_lines(pattern_file);
+    bool marked = !lines.empty() && lines[0].starts_with("\xEF\xBB\xBF");
+    if (marked) {
+        lines[0].erase(0, 3);
+        if (lines[0].empty())
+            lines.erase(lines.begin());
+    }
+    std::string text;
+    std::vector<std::string> entries;
+    for (const std::string& line : lines) {
+        text += line;
+        std::string entry = teko::test::oracle_text(line);
+        if (!entry.empty() && entry[0] != ';')
+            entries.push_back(entry);
+    }
+    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (marked || (!ascii && teko::is_utf8(text))) {
+        for (std::size_t i = 0, count = entries.size(); i < count; ++i) {
+            std::string form;
+            if (teko::cp932_form(entries[i], form) && form != entries[i])
+                entries.push_back(form);
+        }
+    }
+    return entries;
 }
 
 // Which lines the rule deletes: those beginning with an entry's text, and
@@ -88,8 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     teko::open_memory_reader(state->pattern_file, pattern_file, reader_block);
     teko::read_patterns(*state);
     teko::close_text_reader(state->pattern_file);
-    std::vector<std::string> entries = teko::test::oracle_entries(pattern_file);
-    check(state->patterns.entries == entries, "one entry a line, comments and empty lines skipped");
+    std::vector<std::string> entries = rule_entries(pattern_file);
+    check(state->patterns.entries == entries,
+          "one entry a line, comments and empty lines skipped, and their CP932 forms in a UTF-8 file");
     teko::open_memory_reader(state->input_file, log, reader_block);
     teko::filter_records(*state);
     teko::close_text_reader(state->input_file);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "filter/run_state.h"
 
@@ -16,8 +17,9 @@ inline constexpr char work_file_name[] = "teko.out";
 // could not place its files, otherwise 0.
 int run_filter(RunState& state, int argument_count, char** arguments);
 
-// Prints the help screen, the program's only documentation.
-void show_help(RunState& state);
+// Prints the help screen, the program's only documentation, ending with the
+// place of the pattern file, `pattern_file`.
+void show_help(RunState& state, std::string_view pattern_file);
 
 // Prints the summary, then removes the work file or puts it in the input's
 // place. Returns 0 when the last file operation succeeded, -1 otherwise.

@@ -67,7 +67,7 @@ RunEnd filter_file(RunState& state, const std::string& input_name)
         if (state.several_inputs)
             console_print(state.console, open_failure_text, {SystemName{input_name}});
         else
-            show_help(state);
+            show_help(state, pattern_file_in_use(platform::own_executable_path()));
         state.exit_status = 1;
         return {state.exit_status};
     }
@@ -114,7 +114,7 @@ int combined_status(int call_status, int status)
 int run_filter(RunState& state, int argument_count, char** arguments)
 {
     if (argument_count < 2) {
-        show_help(state);
+        show_help(state, pattern_file_in_use(platform::own_executable_path()));
         state.exit_status = 1;
         return state.exit_status;
     }

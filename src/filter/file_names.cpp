@@ -27,6 +27,11 @@ std::string strip_extension(std::string_view path)
     return std::string(path.substr(0, dot));
 }
 
+std::string pattern_path_for(std::string_view program_path)
+{
+    return strip_extension(program_path) + pattern_extension;
+}
+
 std::string backup_name_for(std::string_view input_name)
 {
     // The leading dots of a hidden file's name are part of the name: cut

@@ -15,6 +15,10 @@ inline constexpr char pattern_extension[] = ".cfg";
 // whole when the file name has no '.'.
 std::string strip_extension(std::string_view path);
 
+// Where the pattern file of the program at `program_path` lies: the same
+// directory and name, with the extension ".cfg".
+std::string pattern_path_for(std::string_view program_path);
+
 // The backup name of `input_name`: the same place and name, with ".SAV" in
 // place of the extension. Leading dots of the file name begin no extension:
 // .hidden gives .hidden.SAV.

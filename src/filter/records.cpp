@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textio/encoding.h"
 #include "textio/line_copy.h"
+#include "textio/utf8_excerpt.h"
 
 namespace teko {
 
@@ -31,6 +33,9 @@ bool check_follow_blank(const RecordBuffer& record)
 void make_excerpt(const RecordBuffer& record, Excerpt& excerpt)
 {
     excerpt.length = std::min(record.length, excerpt_width);
+    // The record holds more than the excerpt whenever the line goes on past
+    // it (filter_records gives it room for one byte more).
+    excerpt.cut = record.length > excerpt_width;
     std::memcpy(excerpt.bytes, record.bytes.get(), excerpt.length);
     std::memset(excerpt.bytes + excerpt.length, ' ', excerpt_width - excerpt.length);
 }
@@ -42,15 +47,22 @@ void print_report_line(Console& console, std::uint64_t line_number, const Excerp
     // five digits are padded to five; longer ones stand as they are.
     CountDigits digits;
     std::string_view number = format_count(line_number, digits);
-    char line[sizeof digits.bytes + 4 + excerpt_width];
+    char line[sizeof digits.bytes + 4 + utf8_excerpt_capacity(excerpt_width)];
     std::size_t padding = number.size() < number_width ? number_width - number.size() : 0;
     std::memset(line, ' ', padding);
     std::memcpy(line + padding, number.data(), number.size());
     std::size_t at = padding + number.size();
     line[at++] = ':';
     line[at++] = ' ';
-    std::memcpy(line + at, excerpt.bytes, excerpt_width);
-    at += excerpt_width;
+    // ASCII reads the same in both encodings, and is most of what is deleted.
+    // The whole field is tested: past the excerpt it holds spaces, and a
+    // fixed length lets the test run as a few words without a loop.
+    if (console.utf8 && !is_ascii(excerpt.bytes, excerpt_width)) {
+        at += utf8_excerpt(excerpt.bytes, excerpt.length, excerpt.cut, excerpt_width, line + at);
+    } else {
+        std::memcpy(line + at, excerpt.bytes, excerpt_width);
+        at += excerpt_width;
+    }
     line[at++] = static_cast<char>(carriage_return);
     line[at++] = static_cast<char>(line_feed);
     write_bytes(console.out, line, at);
@@ -64,8 +76,9 @@ void filter_records(RunState& state)
     state.delete_current = false;
     const PatternList& list = state.patterns;
     // Enough of each line to compare it with the longest entry and to show
-    // its excerpt: the decision never needs more.
-    size_record(state.record, std::max(list.longest, excerpt_width));
+    // its excerpt, and a byte more to tell whether the line goes on past the
+    // excerpt: the decision never needs more.
+    size_record(state.record, std::max(list.longest, excerpt_width + 1));
     // Lines that begin with no entry are kept without being read one by one,
     // in runs; right after a match an empty line stops the run.
     bool plain_runs = !list.has_empty_entry;

@@ -13,6 +13,7 @@ namespace teko {
 struct Excerpt {
     unsigned char bytes[excerpt_width] = {};
     std::size_t length = 0;
+    bool cut = false;   // the record had more than the excerpt holds
 };
 
 // Reads input_file to its end, writes kept lines to work_file, reports each
@@ -30,7 +31,8 @@ bool check_follow_blank(const RecordBuffer& record);
 // Copies the line's first bytes, up to excerpt_width, into `excerpt`.
 void make_excerpt(const RecordBuffer& record, Excerpt& excerpt);
 
-// Prints the report line of a deleted line, as "%5d: %-70s\n" would.
+// Prints the report line of a deleted line, as "%5d: %-70s\n" would; for a
+// UTF-8 console the excerpt is shown readably, in 70 terminal columns.
 void print_report_line(Console& console, std::uint64_t line_number, const Excerpt& excerpt);
 
 }  // namespace teko

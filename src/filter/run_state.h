@@ -19,7 +19,9 @@ constexpr std::size_t excerpt_width = 70;
 // The registered line beginnings, and what makes trying them cheap however
 // many there are.
 struct PatternList {
-    std::vector<std::string> entries;  // the matching texts, in the order added
+    // The matching texts in the order added: the pattern file's, then the
+    // CP932 forms of a UTF-8 file's entries.
+    std::vector<std::string> entries;
     LineStarts starts;                 // the nonempty ones, indexed
     std::size_t longest = 0;           // bytes of the longest entry
     bool has_empty_entry = false;      // some entry matches every line

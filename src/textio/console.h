@@ -66,8 +66,4 @@ inline std::string_view format_count(std::uint64_t count, CountDigits& digits)
 // Writes a program text alone, converted for the console.
 void put_program_text(Console& console, std::string_view text);
 
-// Converts UTF-8 program text to Shift_JIS, appending to `out`. A character
-// with no Shift_JIS form becomes '?'; returns false when one was met.
-bool utf8_to_shift_jis(std::string_view text, std::string& out);
-
 }  // namespace teko

@@ -82,6 +82,19 @@ TEST_F(PatternFile, every_entry_counts)
     EXPECT_EQ(run.state.patterns.entries[999], "999");
 }
 
+TEST_F(PatternFile, every_entry_of_a_utf8_file_counts_with_its_second_form)
+{
+    std::string bytes;
+    for (int i = 0; i < 60; ++i)
+        bytes += "続" + std::to_string(i) + "\n";
+    write("teko.cfg", bytes);
+    MemoryRun run;
+    ASSERT_TRUE(load_patterns(run.state, program));
+    ASSERT_EQ(run.state.patterns.entries.size(), 120u);
+    EXPECT_EQ(run.state.patterns.entries[59], "続59");
+    EXPECT_EQ(run.state.patterns.entries[119], "\x91\xb1" "59");
+}
+
 TEST_F(PatternFile, entries_added_in_code_join_those_from_the_file)
 {
     write("teko.cfg", ">next\n");
@@ -90,6 +103,37 @@ TEST_F(PatternFile, entries_added_in_code_join_those_from_the_file)
     add_pattern(run.state.patterns, "\x81\x84");
     EXPECT_EQ(run.state.patterns.entries, (std::vector<std::string>{">next", "\x81\x84"}));
     EXPECT_EQ(run.state.patterns.longest, 5u);
+}
+
+TEST_F(PatternFile, saved_as_utf8_each_entry_also_gets_its_cp932_form)
+{
+    const std::string sjis_prompt = "\x91\xb1\x82\xab\x82\xf0\x93\xc7\x82\xdd\x82\xdc\x82\xb7\x82\xa9";
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"UTF-8 without a mark", "; 注釈\r\n続きを読みますか\r\n>next\r\n",
+         {"続きを読みますか", ">next", sjis_prompt}},
+        {"a mark before a comment", "\xEF\xBB\xBF; comment\r\n続きを読みますか\r\n", {"続きを読みますか", sjis_prompt}},
+        {"a mark before an entry", "\xEF\xBB\xBF>next\r\n", {">next"}},
+        {"only a mark", "\xEF\xBB\xBF", {}},
+        {"a mark, then an empty line", "\xEF\xBB\xBF\r\n", {}},
+        {"the wave dash either way", "〜\n～\n", {"〜", "～", "\x81\x60", "\x81\x60"}},
+        {"a character CP932 lacks", "한글\n続\n", {"한글", "続", "\x91\xb1"}},
+        {"Shift_JIS, byte for byte", sjis_prompt + "\r\n", {sjis_prompt}},
+        {"Shift_JIS that happens to hold a mark later", ">next\n\xEF\xBB\xBF\n", {">next", "\xEF\xBB\xBF"}},
+        {"UTF-8 but for one byte", "続\n\xff\n", {"続", "\xff"}},
+        {"UTF-8 past 118 bytes stays whole", std::string(118, 'a') + "続\n",
+         {std::string(118, 'a') + "続", std::string(118, 'a') + "\x91\xb1"}},
+    };
+    for (const Case& c : cases) {
+        write("teko.cfg", c.file);
+        MemoryRun run;
+        ASSERT_TRUE(load_patterns(run.state, program)) << c.what;
+        EXPECT_EQ(run.state.patterns.entries, c.entries) << c.what;
+    }
 }
 
 TEST_F(PatternFile, found_whatever_the_case_of_its_name)
