@@ -45,27 +45,30 @@ void print_report_line(Console& console, std::uint64_t line_number, const Excerp
     // Built in place rather than through the general print: when most lines
     // are deleted, this line is the program's main output. Numbers of up to
     // five digits are padded to five; longer ones stand as they are.
+    // The digits end the number's field; the field is copied whole and the
+    // line starts five columns before its end, or where the digits start.
+    // Copies of a fixed size cost no call.
     CountDigits digits;
+    std::memset(digits.bytes, ' ', sizeof digits.bytes);
     std::string_view number = format_count(line_number, digits);
-    char line[sizeof digits.bytes + 4 + utf8_excerpt_capacity(excerpt_width)];
-    std::size_t padding = number.size() < number_width ? number_width - number.size() : 0;
-    std::memset(line, ' ', padding);
-    std::memcpy(line + padding, number.data(), number.size());
-    std::size_t at = padding + number.size();
-    line[at++] = ':';
-    line[at++] = ' ';
+    char field[sizeof digits.bytes + 4 + utf8_excerpt_capacity(excerpt_width)];
+    std::memcpy(field, digits.bytes, sizeof digits.bytes);
+    std::size_t at = sizeof digits.bytes;
+    char* line = field + at - std::max(number.size(), number_width);
+    field[at++] = ':';
+    field[at++] = ' ';
     // ASCII reads the same in both encodings, and is most of what is deleted.
     // The whole field is tested: past the excerpt it holds spaces, and a
     // fixed length lets the test run as a few words without a loop.
     if (console.utf8 && !is_ascii(excerpt.bytes, excerpt_width)) {
-        at += utf8_excerpt(excerpt.bytes, excerpt.length, excerpt.cut, excerpt_width, line + at);
+        at += utf8_excerpt(excerpt.bytes, excerpt.length, excerpt.cut, excerpt_width, field + at);
     } else {
-        std::memcpy(line + at, excerpt.bytes, excerpt_width);
+        std::memcpy(field + at, excerpt.bytes, excerpt_width);
         at += excerpt_width;
     }
-    line[at++] = static_cast<char>(carriage_return);
-    line[at++] = static_cast<char>(line_feed);
-    write_bytes(console.out, line, at);
+    field[at++] = static_cast<char>(carriage_return);
+    field[at++] = static_cast<char>(line_feed);
+    write_bytes(console.out, line, static_cast<std::size_t>(field + at - line));
 }
 
 void filter_records(RunState& state)

@@ -8,33 +8,26 @@
 
 namespace teko {
 
-bool map_line_breaks(const unsigned char* bytes, std::size_t size, std::uint64_t* words)
+void map_line_breaks(const unsigned char* bytes, std::size_t size, std::uint64_t* words)
 {
-    bool any_end = false;
     for (std::size_t at = 0; at < size; at += 64) {
         std::uint64_t word = 0;
 #if defined(__SSE2__)
         const __m128i cr = _mm_set1_epi8(static_cast<char>(carriage_return));
         const __m128i lf = _mm_set1_epi8(static_cast<char>(line_feed));
-        const __m128i eot = _mm_set1_epi8(static_cast<char>(end_of_text));
-        __m128i ends = _mm_setzero_si128();
         for (int part = 0; part < 4; ++part) {
             __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16 * part));
             __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf));
             word |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * part);
-            ends = _mm_or_si128(ends, _mm_cmpeq_epi8(chunk, eot));
         }
-        any_end |= _mm_movemask_epi8(ends) != 0;
 #else
         for (unsigned bit = 0; bit < 64; ++bit) {
             unsigned char byte = bytes[at + bit];
             word |= static_cast<std::uint64_t>(byte == carriage_return || byte == line_feed) << bit;
-            any_end |= byte == end_of_text;
         }
 #endif
         words[at / 64] = word;
     }
-    return any_end;
 }
 
 }  // namespace teko

@@ -24,9 +24,9 @@ constexpr std::size_t line_break_words(std::size_t size)
 }
 
 // Marks every CR and LF of `size` bytes in `words`, one bit per byte, 64
-// bytes a word; returns true when a 0x1A may be among them. Up to 63 bytes
-// past `size` are read, and their bits are not to be trusted.
-bool map_line_breaks(const unsigned char* bytes, std::size_t size, std::uint64_t* words);
+// bytes a word. Up to 63 bytes past `size` are read, and their bits are not
+// to be trusted.
+void map_line_breaks(const unsigned char* bytes, std::size_t size, std::uint64_t* words);
 
 // Offset of the first marked byte in [from, limit), or `limit` when none is.
 // Inline: it runs once or twice for every line that is not in a plain run.

@@ -137,9 +137,12 @@ void index_line_starts(LineStarts& starts)
         count += bits_in(starts.pairs[word]);
     }
     std::memset(starts.single_byte, 0, sizeof starts.single_byte);
-    for (const std::string& entry : starts.sorted)
+    std::memset(starts.first_byte, 0, sizeof starts.first_byte);
+    for (const std::string& entry : starts.sorted) {
+        starts.first_byte[static_cast<unsigned char>(entry[0])] = true;
         if (entry.size() == 1)
             starts.single_byte[static_cast<unsigned char>(entry[0])] = true;
+    }
 }
 
 void add_line_start(LineStarts& starts, std::string_view text, bool index)

@@ -22,6 +22,7 @@ struct LineStarts {
     // (first byte highest, zeros after a shorter one), compared before the
     // bytes themselves.
     std::vector<std::uint64_t> keys;
+    bool first_byte[256] = {};         // the first byte of some beginning
     bool single_byte[256] = {};        // a one-byte beginning
     // One bit for each first two bytes (first byte high) of a longer
     // beginning, the count of bits in the words before each word, and for
@@ -72,7 +73,7 @@ inline unsigned quad_of(const unsigned char* bytes)
 // of the set: the test every line gets, cheap enough to make inline.
 inline bool may_begin_with_line_start(const LineStarts& starts, const unsigned char* line, std::size_t length)
 {
-    if (length == 0)
+    if (length == 0 || !starts.first_byte[line[0]])
         return false;
     if (starts.single_byte[line[0]])
         return true;

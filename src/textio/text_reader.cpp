@@ -36,13 +36,13 @@ bool refill(TextReader& reader)
     }
     reader.position = 0;
     reader.end = static_cast<std::size_t>(count);
-    // Bits past a 0x1A are left as they are: nothing there is ever taken.
-    if (map_line_breaks(reader.block.get(), reader.end, reader.breaks.get())) {
-        if (const void* stop = std::memchr(reader.block.get(), end_of_text, reader.end)) {
-            reader.end = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - reader.block.get());
-            reader.exhausted = true;
-        }
+    // The C library's search for a 0x1A is faster than a third comparison
+    // in the map's loop.
+    if (const void* stop = std::memchr(reader.block.get(), end_of_text, reader.end)) {
+        reader.end = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - reader.block.get());
+        reader.exhausted = true;
     }
+    map_line_breaks(reader.block.get(), reader.end, reader.breaks.get());
     return reader.end > 0;
 }
 

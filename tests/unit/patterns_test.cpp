@@ -70,29 +70,29 @@ TEST_F(PatternFile, a_line_of_any_length_is_one_entry_or_one_comment)
     }
 }
 
-TEST_F(PatternFile, every_entry_counts)
+TEST_F(PatternFile, every_entry_counts_and_keeps_its_second_form)
 {
-    std::string bytes;
-    for (int i = 0; i < 1000; ++i)
-        bytes += ";c\n" + std::to_string(i) + "\n";
-    write("teko.cfg", bytes);
-    MemoryRun run;
-    ASSERT_TRUE(load_patterns(run.state, program));
-    ASSERT_EQ(run.state.patterns.entries.size(), 1000u);
-    EXPECT_EQ(run.state.patterns.entries[999], "999");
-}
-
-TEST_F(PatternFile, every_entry_of_a_utf8_file_counts_with_its_second_form)
-{
-    std::string bytes;
-    for (int i = 0; i < 60; ++i)
-        bytes += "続" + std::to_string(i) + "\n";
-    write("teko.cfg", bytes);
-    MemoryRun run;
-    ASSERT_TRUE(load_patterns(run.state, program));
-    ASSERT_EQ(run.state.patterns.entries.size(), 120u);
-    EXPECT_EQ(run.state.patterns.entries[59], "続59");
-    EXPECT_EQ(run.state.patterns.entries[119], "\x91\xb1" "59");
+    // Comments between the entries do not count; in a UTF-8 file each entry
+    // also has its CP932 form, after all of them.
+    struct Case {
+        const char* line_start;
+        std::size_t stored;
+        std::string last_of_file;
+        std::string last;
+    };
+    const Case cases[] = {{";c\n", 1000, "999", "999"}, {"続", 2000, "続999", "\x91\xb1" "999"}};
+    for (const Case& c : cases) {
+        std::string bytes;
+        for (int i = 0; i < 1000; ++i)
+            bytes += c.line_start + std::to_string(i) + "\n";
+        write("teko.cfg", bytes);
+        MemoryRun run;
+        ASSERT_TRUE(load_patterns(run.state, program));
+        const std::vector<std::string>& entries = run.state.patterns.entries;
+        ASSERT_EQ(entries.size(), c.stored);
+        EXPECT_EQ(entries[999], c.last_of_file);
+        EXPECT_EQ(entries.back(), c.last);
+    }
 }
 
 TEST_F(PatternFile, entries_added_in_code_join_those_from_the_file)
