@@ -50,6 +50,8 @@ struct TextReader {
     std::size_t end = 0;               // bytes of block that may be delivered
     bool exhausted = false;            // no more refills: end of file, 0x1A or an error
     int error = 0;                     // errno of a failed read, 0 when none
+    std::uint64_t taken = 0;           // bytes fetched from the source so far
+    std::int64_t end_mark_offset = -1; // where the 0x1A that ended the input stands
     // A writer whose run of raw records may still point into the block: the
     // run is copied out before a refill overwrites it.
     TextWriter* raw_run_writer = nullptr;

@@ -53,7 +53,7 @@ std::string filtered_prefix_of_size(std::size_t size)
 struct Fault {
     const char* name;
     int signal;   // 0: the reader of standard output goes away instead
-    int ends_by;  // the signal the program dies of
+    int ends_by;  // the signal the program dies of; 0: it ends with status 1
 };
 
 TEST(Interrupted, mid_run_leaves_the_input_whole_and_no_backup)
@@ -65,7 +65,7 @@ TEST(Interrupted, mid_run_leaves_the_input_whole_and_no_backup)
         {"SIGKILL", SIGKILL, SIGKILL},
         {"SIGTERM", SIGTERM, SIGTERM},
         {"SIGHUP", SIGHUP, SIGHUP},
-        {"console closed", 0, SIGPIPE},
+        {"console closed", 0, 0},
     };
     for (const Fault& fault : faults) {
         Scratch scratch;
@@ -81,6 +81,12 @@ TEST(Interrupted, mid_run_leaves_the_input_whole_and_no_backup)
         RunResult result = running.finish();
 
         EXPECT_EQ(result.signal, fault.ends_by) << fault.name;
+        if (fault.ends_by == 0) {
+            // A console that went away fails the run as a full disk would.
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（Broken pipe）。ファイルは変更していません\r\n"));
+            EXPECT_FALSE(scratch.exists("teko.out"));
+        }
         EXPECT_EQ(scratch.read("a.LOG"), log_text) << fault.name;
         EXPECT_FALSE(scratch.exists("a.SAV")) << fault.name;
         std::set<std::string> left = names_in(scratch.work());
