@@ -68,6 +68,10 @@ TEST(StandardStreams, closed_at_start_are_taken_by_the_null_device)
 
 TEST(StandardStreams, output_into_the_input_or_the_work_file_is_refused)
 {
+    if (windows_program)
+        GTEST_SKIP() << "wine cannot tell which file a handle inherited from the host is "
+                        "(GetFileInformationByHandle fails on it); the input survives through the check "
+                        "that it did not change";
     for (const char* name : {"a.LOG", "teko.out"}) {
         Scratch scratch;
         scratch.write("a.LOG", log_text);
