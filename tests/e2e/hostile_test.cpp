@@ -5,6 +5,7 @@
 // be said.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -166,10 +167,52 @@ TEST(Durability, data_is_on_disk_before_the_first_rename_and_names_after_the_las
     EXPECT_LT(placed, names_synced);
 }
 
-TEST(Changed, an_input_replaced_or_changed_mid_run_is_not_overwritten)
+// Runs a shell command; true when it succeeded.
+bool shell(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST(Durability, an_ext4_image_copied_right_after_a_run_holds_both_files)
 {
     if (windows_program)
-        GTEST_SKIP() << "the run is held on a pipe, which wine fills in its own time";
+        GTEST_SKIP() << "a Linux file system image";
+    if (geteuid() != 0 || !shell("command -v mkfs.ext4"))
+        GTEST_SKIP() << "mounting an image takes root and mkfs.ext4 (e2fsprogs)";
+    Scratch scratch;
+    std::string image = (scratch.root() / "disk.img").string();
+    std::string work = scratch.work().string();
+    if (!shell("truncate -s 64M " + image + " && mkfs.ext4 -q -F " + image) ||
+        !shell("mount -o loop " + image + " " + work))
+        GTEST_SKIP() << "no loop device to mount an image on";
+    // The work directory is now the image's root. The input is made durable
+    // first: what the run does is what is looked at.
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "line " + std::to_string(i) + "\r\n>next\r\n\r\n";
+    std::string expected;
+    for (int i = 0; i < 20000; ++i)
+        expected += "line " + std::to_string(i) + "\r\n";
+    scratch.write("a.LOG", text);
+    shell("sync");
+    RunResult result = scratch.run({"a.LOG"});
+    // Copied at once, before the kernel writes anything back on its own:
+    // the copy holds only what the run itself forced to the disk.
+    std::string copy = (scratch.root() / "copy.img").string();
+    bool copied = shell("cp " + image + " " + copy);
+    shell("umount " + work);
+    ASSERT_EQ(result.status, 0);
+    ASSERT_TRUE(copied);
+    ASSERT_TRUE(shell("mount -o loop " + copy + " " + work)) << "the copy mounts, its journal replayed";
+    std::string placed = scratch.read("a.LOG");
+    std::string backup = scratch.exists("a.SAV") ? scratch.read("a.SAV") : "";
+    shell("umount " + work);
+    EXPECT_TRUE(placed == expected) << "the input's name holds " << placed.size() << " bytes";
+    EXPECT_TRUE(backup == text) << "the backup holds " << backup.size() << " bytes";
+}
+
+TEST(Changed, an_input_replaced_or_changed_mid_run_is_not_overwritten)
+{
     for (bool replaced : {true, false}) {
         Scratch scratch;
         const std::string text = busy_log();
@@ -200,8 +243,6 @@ TEST(Changed, an_input_replaced_or_changed_mid_run_is_not_overwritten)
 
 TEST(Lock, a_second_run_in_the_same_directory_is_refused)
 {
-    if (windows_program)
-        GTEST_SKIP() << "the run is held on a pipe, which wine fills in its own time";
     Scratch scratch;
     const std::string text = busy_log();
     scratch.write("a.LOG", text);
