@@ -103,6 +103,10 @@ TEST(Placing, input_on_another_file_system_returns_to_its_name)
     EXPECT_EQ(left, log_text);
     EXPECT_FALSE(backup_left);
     EXPECT_EQ(scratch.read("teko.out"), filtered);
+    // Why, and what to do: the reason the system gave, and where to run.
+    std::string reason = windows_program ? "" : "（Invalid cross-device link）";
+    EXPECT_NE(result.out.find(shift_jis(" に改名できません" + reason)), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(shift_jis("  TEKO はログのあるディレクトリで実行して下さい。\r\n")), std::string::npos);
     EXPECT_NE(result.out.find(shift_jis("は変更していません。")), std::string::npos);
 }
 
