@@ -143,9 +143,9 @@ int descriptor_for(HANDLE handle, int flags)
     return fd;
 }
 
-// 0 when `handle` is an ordinary file on a disk: not a directory, a device,
-// a pipe or (when `reparse_points_are_links`) a symbolic link or junction.
-int check_regular(HANDLE handle, bool reparse_points_are_links)
+// 0 when `handle` is an ordinary file on a disk: not a directory, a device
+// or a pipe.
+int check_regular(HANDLE handle)
 {
     if (::GetFileType(handle) != FILE_TYPE_DISK)
         return EINVAL;
@@ -154,8 +154,6 @@ int check_regular(HANDLE handle, bool reparse_points_are_links)
         return error_from_system(::GetLastError());
     if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return EISDIR;
-    if (reparse_points_are_links && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return EINVAL;
     return 0;
 }
 
@@ -256,7 +254,7 @@ int open_regular_for_reading(const std::string& path)
             errno = error_from_system(error);
         return -1;
     }
-    if (int error = check_regular(handle, false))
+    if (int error = check_regular(handle))
         return fail_closing(handle, error);
     return descriptor_for(handle, _O_RDONLY);
 }

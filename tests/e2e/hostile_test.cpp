@@ -167,6 +167,36 @@ TEST(Durability, data_is_on_disk_before_the_first_rename_and_names_after_the_las
     EXPECT_LT(placed, names_synced);
 }
 
+TEST(Durability, a_failed_sync_is_said_with_its_reason)
+{
+    if (windows_program)
+        GTEST_SKIP() << "the shim is preloaded into Linux programs";
+    // Before the renames a failed sync is a failed write: nothing moves.
+    // After them both files are in place, and the run says so.
+    struct Case {
+        const char* setting;
+        int status;
+        std::string log_holds, backup_holds;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"TEKO_SHIM_FDATASYNC_FAILS=1", 1, log_text, "",
+         "teko.outに書き込めません（Input/output error）。ファイルは変更していません\r\n"},
+        {"TEKO_SHIM_FSYNC_FAILS=1", 1, filtered, log_text,
+         count_2 + "  名前の変更をディスクに書き込めません（Input/output error）。a.LOGと a.SAV はできています。\r\n"},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        scratch.write("a.LOG", log_text);
+        RunResult result = scratch.run({"a.LOG"}, {.environment = shim({c.setting})});
+        EXPECT_EQ(result.status, c.status) << c.setting;
+        EXPECT_EQ(result.out, report_2 + shift_jis(c.said)) << c.setting;
+        EXPECT_EQ(scratch.read("a.LOG"), c.log_holds) << c.setting;
+        EXPECT_EQ(scratch.exists("a.SAV") ? scratch.read("a.SAV") : "", c.backup_holds) << c.setting;
+        EXPECT_FALSE(scratch.exists("teko.out")) << c.setting;
+    }
+}
+
 // Runs a shell command; true when it succeeded.
 bool shell(const std::string& command)
 {

@@ -4,6 +4,8 @@
 //   TEKO_SHIM_RENAMEAT2_EINVAL=1   renameat2 fails with EINVAL, as on NFS
 //   TEKO_SHIM_UNLINK_LIES=a,b      unlink of these names happens, but says EIO
 //   TEKO_SHIM_UNLINK_FAILS=a,b     unlink of these existing names fails with EIO
+//   TEKO_SHIM_FDATASYNC_FAILS=1    fdatasync fails with EIO
+//   TEKO_SHIM_FSYNC_FAILS=1        fsync fails with EIO
 //   TEKO_SHIM_LOG=path             one line per fdatasync, fsync, renameat2, link, unlink
 #include <cerrno>
 #include <cstdio>
@@ -97,12 +99,20 @@ int unlink(const char* name)
 int fdatasync(int fd)
 {
     log_call("fdatasync " + fd_path(fd));
+    if (std::getenv("TEKO_SHIM_FDATASYNC_FAILS") != nullptr) {
+        errno = EIO;
+        return -1;
+    }
     return next<int (*)(int)>("fdatasync")(fd);
 }
 
 int fsync(int fd)
 {
     log_call("fsync " + fd_path(fd));
+    if (std::getenv("TEKO_SHIM_FSYNC_FAILS") != nullptr) {
+        errno = EIO;
+        return -1;
+    }
     return next<int (*)(int)>("fsync")(fd);
 }
 
