@@ -58,12 +58,20 @@ TEST(StandardStreams, closed_at_start_are_taken_by_the_null_device)
 {
     if (windows_program)
         GTEST_SKIP() << "wine opens its own standard handles whatever the host's descriptors are";
+    // More report than the console's buffer holds, so it is written while
+    // the work file is open.
+    std::string text;
+    std::string kept;
+    for (int i = 0; i < 2000; ++i) {
+        text += "line " + std::to_string(i) + "\r\n>next\r\n\r\n";
+        kept += "line " + std::to_string(i) + "\r\n";
+    }
     Scratch scratch;
-    scratch.write("a.LOG", log_text);
+    scratch.write("a.LOG", text);
     RunResult result = scratch.run({"a.LOG"}, {.close_standard_streams = true});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(scratch.read("a.LOG"), filtered) << "no report line may land in the new file";
-    EXPECT_EQ(scratch.read("a.SAV"), log_text);
+    EXPECT_TRUE(scratch.read("a.LOG") == kept) << "no report line may land in the new file";
+    EXPECT_TRUE(scratch.read("a.SAV") == text);
     EXPECT_FALSE(scratch.exists("teko.out"));
 }
 
