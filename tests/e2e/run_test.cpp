@@ -143,6 +143,23 @@ TEST(PatternFile, found_beside_the_real_executable_whatever_it_was_called)
     }
 }
 
+// The Debian package keeps the pattern file under /etc and a link to it
+// beside the program, so the file is opened through the link.
+TEST(PatternFile, a_link_in_its_place_is_followed)
+{
+    if (windows_program)
+        GTEST_SKIP() << "wine shows a symbolic link as the file it names";
+    Scratch scratch;
+    fs::create_directory(scratch.root() / "etc");
+    std::ofstream(scratch.root() / "etc" / pattern_name, std::ios::binary) << "kill\r\n";
+    fs::remove(scratch.pattern_path());
+    fs::create_symlink(scratch.root() / "etc" / pattern_name, scratch.pattern_path());
+    scratch.write("a.LOG", "kill me\nkeep\n");
+    RunResult result = scratch.run({"a.LOG"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(scratch.read("a.LOG"), "keep\r\n");
+}
+
 TEST(PatternFile, empty_entry_deletes_every_line)
 {
     Scratch scratch;
