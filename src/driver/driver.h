@@ -1,5 +1,5 @@
-// The run from start to end: the argument, the order of the opens, the final
-// placing of the files and the exit status.
+// The call from start to end: the names given, the order of the opens, the
+// final placing of the files and the exit status.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,9 @@ namespace teko {
 // The work file, a relative name, so it lies in the current directory.
 inline constexpr char work_file_name[] = "teko.out";
 
-// Runs TEKO on argument 1 and returns the exit status: 0, 1, or -1 when the
-// final placing of the files failed.
+// Runs TEKO on each name given, one run after the other, and returns the
+// exit status of the call: 1 when any run failed, otherwise -1 when any
+// could not place its files, otherwise 0.
 int run_filter(RunState& state, int argument_count, char** arguments);
 
 // Prints the help screen, the program's only documentation.

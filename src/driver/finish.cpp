@@ -20,20 +20,14 @@ void print_rename_failure(RunState& state, int error, const std::string& from, c
         return;
     }
     console_print(state.console, rename_failure_text, {SystemName{from}, SystemName{to}, platform::error_text(error)});
-    if (error == EXDEV)
-        console_print(state.console, other_file_system_text);
 }
 
-// The summary and the report are the record of what a run did: when they
-// cannot be written, nothing is placed.
-bool console_written(RunState& state)
+// Where the filtered text is, when a single input's run left it in the work
+// file; among several inputs the work file is removed after such a run.
+void print_work_kept(RunState& state, const std::string& work_name)
 {
-    flush_text_writer(state.console.out);
-    if (state.console.out.error == 0)
-        return true;
-    discard_work_file(state);
-    print_on_error_stream(state, console_failure_text, {platform::error_text(state.console.out.error)});
-    return false;
+    if (!state.several_inputs)
+        console_print(state.console, work_kept_text, {SystemName{work_name}});
 }
 
 }  // namespace
@@ -43,10 +37,14 @@ int finish_run(RunState& state, const std::string& input_name, const platform::F
 {
     if (state.deleted_count == 0) {
         console_print(state.console, nothing_deleted_text);
-        if (!console_written(state))
-            return 1;
+        // The report is the record of what the run found: when it cannot be
+        // written, the run fails.
+        flush_text_writer(state.console.out);
         close_text_writer(state.work_file);
-        if (platform::remove_file(work_file_name) == 0)
+        bool removed = platform::remove_file(work_file_name) == 0;
+        if (state.console.out.error != 0)
+            return 1;
+        if (removed)
             return 0;
         console_print(state.console, remove_failure_text, {SystemName{work_file_name}, platform::error_text(errno)});
         return 1;
@@ -54,15 +52,20 @@ int finish_run(RunState& state, const std::string& input_name, const platform::F
     console_print(state.console, deleted_count_text, {state.deleted_count});
     if (hidden_bytes > 0)
         console_print(state.console, after_end_mark_text, {hidden_bytes});
-    // The summary is out before any file moves, whatever the renames do.
-    if (!console_written(state))
+    // The summary is out before any file moves, whatever the renames do, and
+    // nothing is placed when it and the report could not be written.
+    flush_text_writer(state.console.out);
+    if (state.console.out.error != 0) {
+        discard_work_file(state);
         return 1;
+    }
     // Whoever replaced or changed the input meanwhile made a text this run
     // never saw; the stale filtered text must not take its place.
     platform::FileIdentity now;
     if (!platform::path_identity(input_name.c_str(), now) || !platform::same_file_unchanged(now, input)) {
         close_text_writer(state.work_file);
-        console_print(state.console, input_changed_text, {SystemName{input_name}, SystemName{work_file_name}});
+        console_print(state.console, input_changed_text, {SystemName{input_name}});
+        print_work_kept(state, work_file_name);
         return -1;
     }
     int result = replace_input(state, input_name, work_file_name);
@@ -77,13 +80,20 @@ int replace_input(RunState& state, const std::string& input_name, const std::str
     // name that is its own backup simply fails here.
     platform::RenameResult saved = platform::rename_no_replace(input_name, backup_name);
     if (saved == platform::RenameResult::failed) {
-        print_rename_failure(state, errno, input_name, backup_name);
-        console_print(state.console, input_kept_text, {SystemName{input_name}, SystemName{work_name}});
+        int error = errno;
+        if (state.several_inputs) {
+            console_print(state.console, backup_refused_text,
+                          {SystemName{input_name}, SystemName{backup_name}, platform::error_text(error)});
+        } else {
+            print_rename_failure(state, error, input_name, backup_name);
+            console_print(state.console, input_kept_text, {SystemName{input_name}, SystemName{work_name}});
+        }
         return -1;
     }
     if (saved == platform::RenameResult::both_names) {
         console_print(state.console, input_under_both_text,
-                      {SystemName{input_name}, SystemName{backup_name}, platform::error_text(errno), SystemName{work_name}});
+                      {SystemName{input_name}, SystemName{backup_name}, platform::error_text(errno)});
+        print_work_kept(state, work_name);
         return -1;
     }
     platform::RenameResult placed = platform::rename_work_file(state.work_file.fd, work_name, input_name);
@@ -103,13 +113,24 @@ int replace_input(RunState& state, const std::string& input_name, const std::str
                       {SystemName{input_name}, SystemName{work_name}, platform::error_text(errno), SystemName{backup_name}});
         return -1;
     }
-    print_rename_failure(state, errno, work_name, input_name);
+    int error = errno;
+    std::string reason = platform::error_text(error);
+    if (!state.several_inputs)
+        print_rename_failure(state, error, work_name, input_name);
     // The work file could not follow (another file system, for one): the
     // input goes back to its own name rather than leave that name empty.
-    if (platform::rename_no_replace(backup_name, input_name) != platform::RenameResult::failed)
+    bool back = platform::rename_no_replace(backup_name, input_name) != platform::RenameResult::failed;
+    if (state.several_inputs && back)
+        console_print(state.console, placing_refused_text, {SystemName{input_name}, reason});
+    else if (state.several_inputs)
+        console_print(state.console, placing_refused_moved_text,
+                      {SystemName{input_name}, SystemName{backup_name}, SystemName{input_name}, reason});
+    else if (back)
         console_print(state.console, input_kept_text, {SystemName{input_name}, SystemName{work_name}});
     else
         console_print(state.console, input_moved_text, {SystemName{input_name}, SystemName{backup_name}, SystemName{work_name}});
+    if (error == EXDEV)
+        console_print(state.console, other_file_system_text);
     return -1;
 }
 

@@ -1,5 +1,7 @@
-// The sequence of one run. The order of the opens is fixed: the input before
-// the work file is touched, the work file before the pattern file is read.
+// The call and the sequence of one run. Each name given is one run, finished
+// before the next begins. Within a run the order of the opens is fixed: the
+// input before the work file is touched, the work file before the pattern
+// file is read.
 #include "driver/driver.h"
 
 #include <cerrno>
@@ -15,20 +17,34 @@ namespace teko {
 
 namespace {
 
+// How a run ended: its exit status, and whether the call stops with it
+// because every later run would fail the same way.
+struct RunEnd {
+    int status = 0;
+    bool ends_call = false;
+};
+
 // Ends the run with status 1 after printing `format`; every failure found
 // here goes this way.
-int fail_run(RunState& state, std::string_view format, std::initializer_list<FormatArgument> arguments)
+RunEnd fail_run(RunState& state, std::string_view format, std::initializer_list<FormatArgument> arguments)
 {
     console_print(state.console, format, arguments);
     state.exit_status = 1;
-    return state.exit_status;
+    return {state.exit_status};
 }
 
-int refuse_on_error_stream(RunState& state, std::string_view format, std::initializer_list<FormatArgument> arguments)
+// As fail_run, for a failure that no later name could escape.
+RunEnd fail_call(RunState& state, std::string_view format, std::initializer_list<FormatArgument> arguments)
+{
+    return {fail_run(state, format, arguments).status, true};
+}
+
+// As fail_run, on standard error, for when standard output is refused.
+RunEnd refuse_output(RunState& state, std::string_view format, std::initializer_list<FormatArgument> arguments)
 {
     print_on_error_stream(state, format, arguments);
     state.exit_status = 1;
-    return state.exit_status;
+    return {state.exit_status};
 }
 
 // The count of bytes after the 0x1A that ended the input, when some of them
@@ -53,34 +69,36 @@ std::uint64_t bytes_after_end_mark(const TextReader& reader)
     return text ? count : 0;
 }
 
-}  // namespace
-
-void print_on_error_stream(const RunState& state, std::string_view format,
-                           std::initializer_list<FormatArgument> arguments)
+// Leaves nothing of the run before, the files it left open on an error path
+// included: every field as in a new RunState but the console, which serves
+// the whole call.
+void start_run(RunState& state)
 {
-    Console errors;
-    errors.utf8 = state.console.utf8;
-    open_text_writer(errors.out, platform::error_descriptor(), 4096);
-    console_print(errors, format, arguments);
-    flush_text_writer(errors.out);
-}
-
-void discard_work_file(RunState& state)
-{
+    close_text_reader(state.input_file);
+    close_text_reader(state.pattern_file);
     close_text_writer(state.work_file);
-    platform::remove_file(work_file_name);
+    RunState fresh;
+    fresh.console = std::move(state.console);
+    state = std::move(fresh);
 }
 
-int run_filter(RunState& state, int argument_count, char** arguments)
+// One run on the file `name` leads to, from its open to the placing of the
+// files; `argument_0` is the program's name as it was called.
+RunEnd filter_file(RunState& state, const std::string& name, const char* argument_0)
 {
     // A symbolic link is followed to the file it leads to: that file is
     // filtered and its name is the one placed, so the link keeps leading
     // to the log.
-    std::string input_name = argument_count < 2 ? std::string() : platform::final_target(arguments[1]);
+    std::string input_name = platform::final_target(name);
     if (input_name.empty() || !open_text_reader(state.input_file, input_name)) {
-        show_help(state);
+        // One name is the classic call, answered by the help screen; among
+        // several, the name that cannot be opened is said and the next goes on.
+        if (state.several_inputs)
+            print_open_failure(state.console, name);
+        else
+            show_help(state);
         state.exit_status = 1;
-        return state.exit_status;
+        return {state.exit_status};
     }
     platform::FileIdentity input;
     platform::file_identity(state.input_file.fd, input);
@@ -93,28 +111,28 @@ int run_filter(RunState& state, int argument_count, char** arguments)
     platform::FileIdentity output;
     if (state.console.out.fd >= 0 && platform::file_identity(state.console.out.fd, output)) {
         if (platform::same_file(output, input))
-            return refuse_on_error_stream(state, output_is_file_text, {SystemName{input_name}});
+            return refuse_output(state, output_is_file_text, {SystemName{input_name}});
         if (work_exists && platform::same_file(output, work))
-            return refuse_on_error_stream(state, output_is_file_text, {SystemName{work_file_name}});
+            return {refuse_output(state, output_is_file_text, {SystemName{work_file_name}}).status, true};
     }
 
     // One run at a time per directory: two would share one work file.
     if (platform::lock_current_directory() != 0)
-        return fail_run(state, directory_busy_text, {});
+        return fail_call(state, directory_busy_text, {});
     // Whatever teko.out is (a file left behind, a hard link to another file,
     // a link), it goes as a name, and the work file is always a new file.
     if (platform::remove_name(work_file_name) != 0)
-        return fail_run(state, errno == EBUSY ? directory_busy_text : open_failure_text, {SystemName{work_file_name}});
+        return fail_call(state, errno == EBUSY ? directory_busy_text : open_failure_text, {SystemName{work_file_name}});
     int work_fd = platform::create_work_file(work_file_name, state.input_file.fd);
     if (work_fd < 0)
-        return fail_run(state, open_failure_text, {SystemName{work_file_name}});
+        return fail_call(state, open_failure_text, {SystemName{work_file_name}});
     open_text_writer(state.work_file, work_fd);
 
-    std::string own_path = platform::own_executable_path(arguments[0]);
+    std::string own_path = platform::own_executable_path(argument_0);
     if (own_path.empty())
-        return fail_run(state, open_failure_text, {SystemName{strip_extension(arguments[0]) + pattern_extension}});
+        return fail_call(state, open_failure_text, {SystemName{strip_extension(argument_0) + pattern_extension}});
     if (!load_patterns(state, own_path))
-        return state.exit_status;
+        return {state.exit_status, true};
     filter_records(state);
 
     int read_error = state.input_file.error;
@@ -137,6 +155,71 @@ int run_filter(RunState& state, int argument_count, char** arguments)
         return fail_run(state, write_failure_text, {SystemName{work_file_name}, platform::error_text(error)});
     }
     state.exit_status = finish_run(state, input_name, input, hidden_bytes);
+    return {state.exit_status};
+}
+
+// The status of a call so far after a run that ended with `status`: any 1
+// wins, then any -1, so every failure still shows.
+int combined_status(int call_status, int status)
+{
+    if (call_status == 1 || status == 1)
+        return 1;
+    return call_status == -1 || status == -1 ? -1 : 0;
+}
+
+}  // namespace
+
+void print_on_error_stream(const RunState& state, std::string_view format,
+                           std::initializer_list<FormatArgument> arguments)
+{
+    Console errors;
+    errors.utf8 = state.console.utf8;
+    open_text_writer(errors.out, platform::error_descriptor(), 4096);
+    console_print(errors, format, arguments);
+    flush_text_writer(errors.out);
+}
+
+void discard_work_file(RunState& state)
+{
+    close_text_writer(state.work_file);
+    platform::remove_file(work_file_name);
+}
+
+int run_filter(RunState& state, int argument_count, char** arguments)
+{
+    if (argument_count < 2) {
+        show_help(state);
+        state.exit_status = 1;
+        return state.exit_status;
+    }
+    bool several = argument_count > 2;
+    int call_status = 0;
+    for (int at = 1; at < argument_count; ++at) {
+        start_run(state);
+        state.several_inputs = several;
+        std::string input_name = arguments[at];
+        if (several)
+            console_print(state.console, input_header_text, {SystemName{input_name}});
+        RunEnd end = filter_file(state, input_name, arguments[0]);
+        // The input is whole under its name or its backup name, and the next
+        // run needs the work file's name.
+        if (several && end.status == -1)
+            platform::remove_file(work_file_name);
+        // Each file's output is out before the next begins; output that can
+        // no longer be written fails the call here rather than go unseen.
+        flush_text_writer(state.console.out);
+        if (state.console.out.error != 0) {
+            // Said where it can still be read; a run whose report failed
+            // placed nothing (finish_run).
+            print_on_error_stream(state, console_failure_text,
+                                  {platform::error_text(state.console.out.error), SystemName{input_name}});
+            end = {1, true};
+        }
+        call_status = combined_status(call_status, end.status);
+        if (end.ends_call)
+            break;
+    }
+    state.exit_status = call_status;
     return state.exit_status;
 }
 

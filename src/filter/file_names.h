@@ -1,5 +1,6 @@
 // The naming rule shared by the pattern file and the backup: a name's
-// extension is what follows the last '.' of its last component.
+// extension is what follows the last '.' of its last component (for the
+// backup, a '.' after the component's leading dots).
 #pragma once
 
 #include <string>
@@ -18,7 +19,9 @@ std::string strip_extension(std::string_view path);
 // directory and name, with the extension ".cfg".
 std::string pattern_path_for(std::string_view program_path);
 
-// The backup name of `input_name`: the same place and name, with ".SAV".
+// The backup name of `input_name`: the same place and name, with ".SAV" in
+// place of the extension. Leading dots of the file name begin no extension:
+// .hidden gives .hidden.SAV.
 std::string backup_name_for(std::string_view input_name);
 
 }  // namespace teko

@@ -30,8 +30,8 @@ constexpr std::string_view input_moved_text = "  %sは %s に残っています�
 // The input is also standard output, or standard output is the work file.
 constexpr std::string_view output_is_file_text = "標準出力が %s と同じファイルなので処理できません\n";
 
-// Standard output could not be written (reason); no file was changed.
-constexpr std::string_view console_failure_text = "標準出力に書き込めません（%s）。ファイルは変更していません\n";
+// Standard output could not be written (reason); the input was not changed.
+constexpr std::string_view console_failure_text = "標準出力に書き込めません（%s）。%sは変更していません\n";
 
 // Another TEKO is running in this directory.
 constexpr std::string_view directory_busy_text = "このディレクトリでは別の TEKO が実行中なので処理できません\n";
@@ -45,8 +45,10 @@ constexpr std::string_view after_end_mark_text =
     "  ファイル終端記号（0x1A）の後の %d バイトは削除後のテキストにありません。元のファイルには残っています。\n";
 
 // The input was changed while TEKO ran, so it was not replaced.
-constexpr std::string_view input_changed_text =
-    "  %sは実行中に変更されたので置き換えていません。削除後のテキストは %s にあります。\n";
+constexpr std::string_view input_changed_text = "  %sは実行中に変更されたので置き換えていません。\n";
+
+// The filtered text is in the work file.
+constexpr std::string_view work_kept_text = "  削除後のテキストは %s にあります。\n";
 
 // The backup name already exists.
 constexpr std::string_view backup_exists_text = "  %sは既にあります。\n";
@@ -57,16 +59,32 @@ constexpr std::string_view rename_failure_text = "  %sを %s に改名できま�
 // The work file and the input lie on different file systems.
 constexpr std::string_view other_file_system_text = "  TEKO はログのあるディレクトリで実行して下さい。\n";
 
-// The input is under its own name and under the backup name too.
-constexpr std::string_view input_under_both_text =
-    "  %sは %s にもあります（%s）。削除後のテキストは %s にあります。\n";
+// The input is under its own name and under the backup name too (reason).
+constexpr std::string_view input_under_both_text = "  %sは %s にもあります（%s）。\n";
 
-// The filtered text is under both names; the original under the backup name.
+// The filtered text took the input's name but the work file's name could not
+// be removed (reason); the original is under the backup name.
 constexpr std::string_view filtered_under_both_text =
-    "  削除後のテキストは %s と %s の両方にあります（%s）。元のテキストは %s にあります。\n";
+    "  削除後のテキストは %s にあります。%s を消せません（%s）。元のテキストは %s にあります。\n";
 
 // The renames are done but could not be forced to disk (reason).
 constexpr std::string_view directory_sync_failure_text =
     "  名前の変更をディスクに書き込めません（%s）。%sと %s はできています。\n";
+
+// Heads each file's output when one call names several.
+constexpr std::string_view input_header_text = "%s:\n";
+
+// When one call names several inputs, a work file that cannot take its
+// input's place is removed, so these say why instead of where it is.
+
+// The input was left unchanged: its backup (name) cannot be made (reason).
+constexpr std::string_view backup_refused_text = "  %sは変更していません。バックアップ %s を作れません（%s）。\n";
+
+// The input was left unchanged: the filtered text cannot take that name (reason).
+constexpr std::string_view placing_refused_text = "  %sは変更していません。削除後のテキストをその名前に置けません（%s）。\n";
+
+// The input now lies under the backup name: the filtered text cannot take
+// the input's name (reason).
+constexpr std::string_view placing_refused_moved_text = "  %sは %s に残っています。削除後のテキストを %s に置けません（%s）。\n";
 
 }  // namespace teko

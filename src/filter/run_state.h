@@ -28,12 +28,17 @@ struct PatternList {
     bool has_empty_entry = false;      // some entry matches every record
 };
 
+// Each name given starts from a new RunState but for the console, which
+// serves the whole call, so nothing carries over from one run to the next.
 struct RunState {
     // Files of the run.
     TextReader input_file;
     TextWriter work_file;
     Console console;
     int exit_status = 0;
+    // The call names more than one input: a work file that cannot take its
+    // input's place is then removed, since the next run needs its name.
+    bool several_inputs = false;
 
     // The pattern file and its entries.
     std::string program_prefix;

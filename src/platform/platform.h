@@ -39,7 +39,9 @@ enum class RenameResult { renamed, failed, both_names };
 void prepare_standard_streams();
 
 // The argument list as the system gave it, element 0 first, every element in
-// the encoding the rest of the program uses for names.
+// the encoding the rest of the program uses for names. On Windows, where the
+// command interpreter leaves wildcards to the program, a name whose file name
+// holds '*' or '?' stands for the files it matches.
 std::vector<std::string> program_arguments(int argument_count, char** arguments);
 
 // Full path of the running executable as the system knows it; where the
@@ -120,6 +122,11 @@ int error_descriptor();
 bool console_wants_utf8();
 
 #if defined(_WIN32)
+// Whether the long file name `name` matches the wildcard `pattern` as
+// program_arguments expands it: '*' any run, '?' any one character, case
+// ignored, and a final ".*" matching a name without one.
+bool file_name_matches(std::string_view name, std::string_view pattern);
+
 // The choice console_wants_utf8 makes for a standard output that is or is
 // not a console with output code page `code_page`.
 bool console_wants_utf8_for(bool is_console, unsigned code_page);

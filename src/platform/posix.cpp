@@ -233,13 +233,18 @@ int open_regular_for_reading(const std::string& path)
 
 int lock_current_directory()
 {
-    // The descriptor stays open, and the lock held, until the process ends;
-    // no lock file is ever left behind.
+    // Taken once per process: the descriptor stays open, and the lock held,
+    // until the process ends; no lock file is ever left behind.
+    static int held = -1;
+    if (held >= 0)
+        return 0;
     int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return 0;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        held = fd;
         return 0;
+    }
     int error = errno;
     ::close(fd);
     if (error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP)

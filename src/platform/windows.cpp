@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -20,6 +21,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -190,19 +193,115 @@ void give_null_device(FILE* stream, const char* mode)
         std::freopen("NUL", mode, stream);
 }
 
+// Where the file name of `path` begins: after its directory part, or after
+// the drive of a name like C:*.LOG.
+std::size_t name_start(std::wstring_view path)
+{
+    std::size_t separator = path.find_last_of(L"\\/:");
+    return separator == std::wstring_view::npos ? 0 : separator + 1;
+}
+
+// Whether `name` matches `pattern` exactly as given (both already in upper
+// case): '*' takes any run of characters, '?' any one.
+bool matches_exactly(std::wstring_view name, std::wstring_view pattern)
+{
+    std::size_t at = 0;
+    std::size_t next = 0;
+    std::size_t star = std::wstring_view::npos;
+    std::size_t star_at = 0;
+    while (at < name.size()) {
+        if (next < pattern.size() && (pattern[next] == L'?' || pattern[next] == name[at])) {
+            ++at;
+            ++next;
+        } else if (next < pattern.size() && pattern[next] == L'*') {
+            star = next++;
+            star_at = at;
+        } else if (star != std::wstring_view::npos) {
+            // The last '*' takes one character more, and matching goes on after it.
+            next = star + 1;
+            at = ++star_at;
+        } else {
+            return false;
+        }
+    }
+    while (next < pattern.size() && pattern[next] == L'*')
+        ++next;
+    return next == pattern.size();
+}
+
+std::wstring upper_case(std::wstring_view text)
+{
+    std::wstring upper(text);
+    if (!upper.empty())
+        ::CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    return upper;
+}
+
+// Whether the long name `name` matches `pattern`, ignoring case as the file
+// system does. A final ".*" also matches a name that ends there, so *.* takes
+// every file, as cmd.exe's own commands do.
+bool long_name_matches(std::wstring_view name, std::wstring_view pattern)
+{
+    std::wstring upper_name = upper_case(name);
+    std::wstring upper_pattern = upper_case(pattern);
+    if (matches_exactly(upper_name, upper_pattern))
+        return true;
+    return upper_pattern.ends_with(L".*") &&
+           matches_exactly(upper_name, std::wstring_view(upper_pattern).substr(0, upper_pattern.size() - 2));
+}
+
+// Appends to `arguments` the files that `argument` names with a wildcard in
+// its file name, in ordinal order, each with the directory part as typed; or
+// `argument` itself when it matches none.
+void expand_wildcards(const wchar_t* argument, std::vector<std::string>& arguments)
+{
+    std::wstring_view given = argument;
+    std::wstring_view directory = given.substr(0, name_start(given));
+    std::wstring_view pattern = given.substr(directory.size());
+    // The system may also match a name's 8.3 short form (*.LOG would take
+    // X.LOGBAK through XLOGBA~1.LOG), so every name it finds is matched again
+    // against the long name alone.
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileExW(system_path(to_utf8(argument)).c_str(), FindExInfoBasic, &found,
+                                       FindExSearchNameMatch, nullptr, 0);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && long_name_matches(found.cFileName, pattern))
+                names.emplace_back(found.cFileName);
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+    }
+    if (names.empty()) {
+        arguments.push_back(to_utf8(argument));
+        return;
+    }
+    // Code unit by code unit: the order the same on every system and locale.
+    std::sort(names.begin(), names.end());
+    for (const std::wstring& name : names)
+        arguments.push_back(to_utf8((std::wstring(directory) + name).c_str()));
+}
+
 }  // namespace
 
 std::vector<std::string> program_arguments(int, char**)
 {
     // The C library's own list is in the ANSI code page, which loses every
-    // character it lacks; the wide command line has them all.
+    // character it lacks; the wide command line has them all. cmd.exe leaves
+    // wildcards to the program, and the program expands them itself, as a
+    // shell would elsewhere.
     int count = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     std::vector<std::string> arguments;
     if (wide == nullptr)
         return arguments;
-    for (int at = 0; at < count; ++at)
-        arguments.push_back(to_utf8(wide[at]));
+    for (int at = 0; at < count; ++at) {
+        std::wstring_view argument = wide[at];
+        if (at > 0 && argument.find_first_of(L"*?", name_start(argument)) != std::wstring_view::npos)
+            expand_wildcards(wide[at], arguments);
+        else
+            arguments.push_back(to_utf8(wide[at]));
+    }
     ::LocalFree(wide);
     return arguments;
 }
@@ -212,6 +311,11 @@ void prepare_standard_streams()
     give_null_device(stdin, "rb");
     give_null_device(stdout, "wb");
     give_null_device(stderr, "wb");
+}
+
+bool file_name_matches(std::string_view name, std::string_view pattern)
+{
+    return long_name_matches(widen(name), widen(pattern));
 }
 
 std::string own_executable_path(const std::string&)

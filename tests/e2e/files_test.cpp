@@ -31,11 +31,18 @@ TEST(Backup, takes_the_name_of_the_input_less_its_extension)
         {"日記.LOG", "日記.SAV"},
         {"記録.表", "記録.SAV"},  // 表 is 0x95 0x5C in Shift_JIS: its second byte is '\'
         {"한글 log.txt", "한글 log.SAV"},
+        {".hidden", ".hidden.SAV"},
+        {"..a", "..a.SAV"},
+        {"...", "....SAV"},
+        {"a.b.c", "a.b.SAV"},
     };
     for (const Case& c : cases) {
         // Windows names are Unicode: a name of raw Shift_JIS bytes exists only
         // where names are bytes; its Unicode form is the next case.
         if (windows_program && c.input[0] == '\x93')
+            continue;
+        // Windows drops a name's trailing dots: "..." names the folder itself.
+        if (windows_program && std::string(c.input) == "...")
             continue;
         Scratch scratch;
         fs::create_directory(scratch.root() / "logs.d");
@@ -85,23 +92,13 @@ TEST(Placing, input_named_like_its_own_backup_stays)
 TEST(Placing, input_on_another_file_system_returns_to_its_name)
 {
     Scratch scratch;
-    const fs::path other_root = "/dev/shm";
-    struct stat here, there;
-    if (stat(other_root.c_str(), &there) != 0 || stat(scratch.work().c_str(), &here) != 0 ||
-        here.st_dev == there.st_dev)
+    ForeignFile input(scratch, "a.LOG", log_text);
+    if (input.path().empty())
         GTEST_SKIP() << "no second file system (/dev/shm) apart from the scratch directory";
-    fs::path input = other_root / ("teko-e2e-" + std::to_string(getpid()) + ".LOG");
-    std::ofstream(input, std::ios::binary) << log_text;
-    RunResult result = scratch.run({input.string()});
-    std::string left = read_file(input);
-    fs::path backup = input;
-    backup.replace_extension(".SAV");
-    bool backup_left = fs::exists(backup);
-    fs::remove(input);
-    fs::remove(backup);
+    RunResult result = scratch.run({input.path().string()});
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(left, log_text);
-    EXPECT_FALSE(backup_left);
+    EXPECT_EQ(read_file(input.path()), log_text);
+    EXPECT_FALSE(fs::exists(input.backup()));
     EXPECT_EQ(scratch.read("teko.out"), filtered);
     // Why, and what to do: the reason the system gave, and where to run.
     std::string reason = windows_program ? "" : "（Invalid cross-device link）";

@@ -105,6 +105,26 @@ bool Scratch::exists(const fs::path& name) const
     return fs::exists(fs::symlink_status(work_ / name));
 }
 
+ForeignFile::ForeignFile(const Scratch& scratch, const std::string& name, const std::string& bytes)
+{
+    const fs::path other_root = "/dev/shm";
+    struct stat here, there;
+    if (stat(other_root.c_str(), &there) != 0 || stat(scratch.work().c_str(), &here) != 0 ||
+        here.st_dev == there.st_dev)
+        return;
+    path_ = other_root / ("teko-e2e-" + std::to_string(getpid()) + "-" + name);
+    std::ofstream(path_, std::ios::binary) << bytes;
+}
+
+ForeignFile::~ForeignFile()
+{
+    if (path_.empty())
+        return;
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+    fs::remove(backup(), ignored);
+}
+
 RunResult Scratch::run(const std::vector<std::string>& arguments, const RunOptions& options) const
 {
     Running running(*this, arguments, options);

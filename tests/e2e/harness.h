@@ -53,11 +53,12 @@ struct RunResult {
 struct RunOptions {
     std::string locale = "C";
     long file_size_limit = -1;   // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 for none
+    long open_files_limit = -1;  // RLIMIT_NOFILE; -1 for the test's own
     int umask = 022;
     std::string program = {};    // what to execute instead of bin/teko, e.g. a link to it
     std::string argument_0 = {}; // argv[0] when it should differ from the executed path
     std::vector<std::string> environment = {};  // added to LC_ALL and PATH
-    std::string output = {};     // standard output opened on this file (appending) instead of a pipe
+    std::string output = {};     // a file for standard output (opened to append) in place of the pipe, e.g. /dev/full
     bool close_standard_streams = false;  // start with descriptors 0, 1 and 2 closed
 };
 
@@ -89,6 +90,23 @@ private:
     fs::path root_;
     fs::path work_;
     fs::path program_;
+};
+
+// A file on a second file system apart from the scratch tree (tmpfs at
+// /dev/shm), removed with its backup at the end. Its path is empty where
+// there is no such file system.
+class ForeignFile {
+public:
+    ForeignFile(const Scratch& scratch, const std::string& name, const std::string& bytes);
+    ~ForeignFile();
+    ForeignFile(const ForeignFile&) = delete;
+    ForeignFile& operator=(const ForeignFile&) = delete;
+
+    const fs::path& path() const { return path_; }
+    fs::path backup() const { return fs::path(path_).replace_extension(".SAV"); }
+
+private:
+    fs::path path_;
 };
 
 }  // namespace teko::e2e

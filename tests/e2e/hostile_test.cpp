@@ -94,14 +94,12 @@ TEST(StandardStreams, output_into_the_input_or_the_work_file_is_refused)
 
 TEST(Console, a_failed_write_fails_the_run_and_places_nothing)
 {
-    if (windows_program)
-        GTEST_SKIP() << "/dev/full reaches TEKO.EXE as wine's own file, not as a full device";
     for (const std::string& text : {log_text, std::string("nothing to delete\r\n")}) {
         Scratch scratch;
         scratch.write("a.LOG", text);
         RunResult result = scratch.run({"a.LOG"}, {.output = "/dev/full"});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（No space left on device）。ファイルは変更していません\r\n"));
+        EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（No space left on device）。a.LOGは変更していません\r\n"));
         EXPECT_EQ(scratch.read("a.LOG"), text);
         EXPECT_FALSE(scratch.exists("a.SAV"));
         EXPECT_FALSE(scratch.exists("teko.out"));
@@ -129,7 +127,7 @@ TEST(Fallback, rename_by_link_never_removes_the_last_name)
          "  a.LOGを a.SAV に改名できません（Input/output error）。\r\n"
          "  a.LOGは変更していません。削除後のテキストは teko.out にあります。\r\n"},
         {"neither name can go", "", "a.LOG,a.SAV", 255, log_text, log_text, filtered,
-         "  a.LOGは a.SAV にもあります（Input/output error）。削除後のテキストは teko.out にあります。\r\n"},
+         "  a.LOGは a.SAV にもあります（Input/output error）。\r\n  削除後のテキストは teko.out にあります。\r\n"},
     };
     for (const Case& c : cases) {
         Scratch scratch;
@@ -268,7 +266,7 @@ TEST(Changed, an_input_replaced_or_changed_mid_run_is_not_overwritten)
         }
         RunResult result = running.finish();
         EXPECT_EQ(result.status, 255) << replaced;
-        std::string said = shift_jis("  a.LOGは実行中に変更されたので置き換えていません。削除後のテキストは teko.out にあります。\r\n");
+        std::string said = shift_jis("  a.LOGは実行中に変更されたので置き換えていません。\r\n  削除後のテキストは teko.out にあります。\r\n");
         ASSERT_GE(result.out.size(), said.size());
         EXPECT_EQ(result.out.substr(result.out.size() - said.size()), said);
         EXPECT_TRUE(scratch.read("a.LOG") == now) << replaced;

@@ -82,18 +82,6 @@ TEST(Run, nothing_to_delete_leaves_every_file_as_it_was)
     EXPECT_FALSE(scratch.exists("teko.out"));
 }
 
-TEST(Run, only_the_first_name_is_processed)
-{
-    Scratch scratch;
-    scratch.write("a.LOG", ">next\nkept\n");
-    scratch.write("b.LOG", ">next\nkept\n");
-    RunResult result = scratch.run({"a.LOG", "b.LOG"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(scratch.read("a.LOG"), "kept\r\n");
-    EXPECT_EQ(scratch.read("b.LOG"), ">next\nkept\n");
-    EXPECT_FALSE(scratch.exists("b.SAV"));
-}
-
 TEST(PatternFile, missing_one_is_named_and_leaves_an_empty_work_file)
 {
     for (bool as_directory : {false, true}) {

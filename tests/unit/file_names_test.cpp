@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace teko {
 namespace {
@@ -33,6 +34,23 @@ TEST(FileNames, extension_is_replaced_in_the_file_name_only)
         EXPECT_EQ(pattern_path_for(c.given), c.pattern_path) << c.given;
         EXPECT_EQ(backup_name_for(c.given), c.backup_name) << c.given;
     }
+}
+
+TEST(FileNames, leading_dots_of_a_backup_name_are_kept)
+{
+    // A hidden file's leading dots are its name, not an extension's start.
+    const std::pair<const char*, const char*> cases[] = {
+        {".hidden", ".hidden.SAV"},
+        {"..a", "..a.SAV"},
+        {"...", "....SAV"},
+        {".x.LOG", ".x.SAV"},
+        {"logs/.y", "logs/.y.SAV"},
+        {"../.old/.z.txt", "../.old/.z.SAV"},
+        {"a.b.c", "a.b.SAV"},
+        {"a.", "a.SAV"},
+    };
+    for (const auto& [input, backup] : cases)
+        EXPECT_EQ(backup_name_for(input), backup) << input;
 }
 
 TEST(FileNames, long_names_are_never_cut)

@@ -153,6 +153,25 @@ TEST(WindowsNames, both_slashes_end_a_directory)
     EXPECT_EQ(backup_name_for("記録.表"), "記録.SAV");
 }
 
+TEST(WindowsNames, wildcards_match_the_long_name_only_ignoring_case)
+{
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"0416.LOG", "*.LOG", true},      {"0416.log", "*.LOG", true},  {"X.LOGBAK", "*.LOG", false},
+        {"LOG", "*.LOG", false},          {".LOG", "*.LOG", true},      {"a.LOG.LOG", "*.LOG", true},
+        {"a.LOG", "?.LOG", true},         {"ab.LOG", "?.LOG", false},   {".LOG", "?.LOG", false},
+        {"abcbc", "a*bc", true},          {"abcb", "a*bc", false},      {"a", "a*", true},
+        {"NOTES", "*.*", true},           {"a.b", "*.*", true},         {"NOTES", "N*.*", true},
+        {"日記.LOG", "日?.log", true},    {"ÄRGER.txt", "ä*.TXT", true}, {"a.LOG", "b*", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::file_name_matches(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
+}
+
 TEST(WindowsConsole, utf8_only_for_a_console_set_to_code_page_65001)
 {
     struct Case {
