@@ -16,6 +16,7 @@
 #include "filter/records.h"
 #include "fuzz_check.h"
 #include "record_oracle.h"
+#include "textio/encoding.h"
 
 using teko::fuzz::check;
 
@@ -30,14 +31,33 @@ std::string dos_text(const std::string& record)
     return record;
 }
 
-// The matching texts of the pattern file, as the rule states them.
+// The matching texts of the pattern file, as the rule states them: a UTF-8
+// file (a byte-order mark first, which is dropped, or valid UTF-8 not all
+// ASCII) adds each entry's CP932 form where it differs, after them all.
 std::vector<std::string> rule_entries(const std::string& pattern_file)
 {
+    std::vector<std::string> records = teko::test::oracle_records(pattern_file);
+    bool marked = !records.empty() && records[0].starts_with("\xEF\xBB\xBF");
+    if (marked) {
+        records[0].erase(0, 3);
+        if (records[0].empty())
+            records.erase(records.begin());
+    }
+    std::string text;
     std::vector<std::string> entries;
-    for (const std::string& record : teko::test::oracle_records(pattern_file)) {
+    for (const std::string& record : records) {
+        text += record;
         if (record[0] == ';' || entries.size() == teko::max_patterns)
             continue;
         entries.push_back(!record.empty() && record.back() == '\n' ? record.substr(0, record.size() - 1) : record);
+    }
+    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (marked || (!ascii && teko::is_utf8(text))) {
+        for (std::size_t i = 0, count = entries.size(); i < count; ++i) {
+            std::string form;
+            if (teko::cp932_form(entries[i], form) && form != entries[i])
+                entries.push_back(form);
+        }
     }
     return entries;
 }
@@ -100,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     teko::read_patterns(*state);
     teko::close_text_reader(state->pattern_file);
     check(state->pattern_count == static_cast<int>(rule_entries(pattern_file).size()),
-          "comments skipped, at most fifty entries");
+          "comments skipped, at most fifty entries, and their CP932 forms in a UTF-8 file");
     teko::open_memory_reader(state->input_file, log, reader_block);
     teko::filter_records(*state);
     teko::close_text_reader(state->input_file);

@@ -20,8 +20,9 @@ inline constexpr char work_file_name[] = "teko.out";
 // could not place its files, otherwise 0.
 int run_filter(RunState& state, int argument_count, char** arguments);
 
-// Prints the help screen, the program's only documentation.
-void show_help(RunState& state);
+// Prints the help screen, the program's only documentation, ending with the
+// place of the pattern file, `pattern_file`.
+void show_help(RunState& state, std::string_view pattern_file);
 
 // Prints the summary (and a warning when `hidden_bytes` of text follow the
 // input's end-of-file mark), then removes the work file or puts it in the

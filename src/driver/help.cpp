@@ -30,12 +30,17 @@ constexpr std::string_view help_texts[] = {
     "   LICENSE の通り、実行した結果について作者は一切の責任を負いません。\n",
 };
 
+// Where this program reads its pattern file from: the one place a user
+// cannot guess, since it follows the executable.
+constexpr std::string_view pattern_place_text = "   TEKO.CFG の場所: %s\n";
+
 }  // namespace
 
-void show_help(RunState& state)
+void show_help(RunState& state, std::string_view pattern_file)
 {
     for (std::string_view text : help_texts)
         console_print(state.console, text);
+    console_print(state.console, pattern_place_text, {SystemName{pattern_file}});
 }
 
 }  // namespace teko

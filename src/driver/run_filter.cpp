@@ -69,6 +69,14 @@ std::uint64_t bytes_after_end_mark(const TextReader& reader)
     return text ? count : 0;
 }
 
+// The pattern file the help screen names: the one beside the program, or,
+// when the program cannot be found, the name it was called by with ".cfg".
+std::string pattern_file_for_help(const char* argument_0)
+{
+    std::string own_path = platform::own_executable_path(argument_0);
+    return own_path.empty() ? strip_extension(argument_0) + pattern_extension : pattern_file_in_use(own_path);
+}
+
 // Leaves nothing of the run before, the files it left open on an error path
 // included: every field as in a new RunState but the console, which serves
 // the whole call.
@@ -96,7 +104,7 @@ RunEnd filter_file(RunState& state, const std::string& name, const char* argumen
         if (state.several_inputs)
             print_open_failure(state.console, name);
         else
-            show_help(state);
+            show_help(state, pattern_file_for_help(argument_0));
         state.exit_status = 1;
         return {state.exit_status};
     }
@@ -188,7 +196,7 @@ void discard_work_file(RunState& state)
 int run_filter(RunState& state, int argument_count, char** arguments)
 {
     if (argument_count < 2) {
-        show_help(state);
+        show_help(state, pattern_file_for_help(argument_count > 0 ? arguments[0] : ""));
         state.exit_status = 1;
         return state.exit_status;
     }

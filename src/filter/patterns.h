@@ -1,6 +1,7 @@
 // The pattern file beside the executable and the list of line beginnings.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "filter/run_state.h"
@@ -15,9 +16,20 @@ void set_program_prefix(RunState& state, std::string_view program_path);
 // Adds `entry` as the next entry when fewer than max_patterns are stored.
 void store_pattern(RunState& state, const RecordBuffer& entry);
 
+// Adds the CP932 form of the UTF-8 `entry` as one more entry, when it has one
+// and it differs.
+void store_cp932_form(RunState& state, const RecordBuffer& entry);
+
 // Fills the list from the open pattern_file, read to its end: records that
-// begin with ';' are comments, entries past max_patterns are dropped.
+// begin with ';' are comments, entries past max_patterns are dropped. A file
+// saved as UTF-8 (a byte-order mark, which is dropped, or valid UTF-8 that is
+// not all ASCII) also gives each entry's CP932 form, so that it matches
+// Shift_JIS logs as well.
 void read_patterns(RunState& state);
+
+// The pattern file the program at `program_path` reads, to show the user:
+// the file found, its links resolved, or else the name it would have.
+std::string pattern_file_in_use(std::string_view program_path);
 
 // Reads the pattern file of the program at `program_path` into the list.
 // Returns false, the reason printed and exit_status set to 1, when it cannot

@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cstring>
 
+#include "textio/encoding.h"
+#include "textio/utf8_excerpt.h"
+
 namespace teko {
 
 namespace {
@@ -49,16 +52,23 @@ void make_excerpt(const RecordBuffer& record, std::size_t start, std::size_t wid
         width = excerpt_width;
     std::memset(excerpt.bytes, ' ', sizeof excerpt.bytes);
     excerpt.length = 0;
+    excerpt.cut = false;
     std::size_t at = start > 0 ? start - 1 : 0;
     // Runs between line feeds are copied whole; in a record read from a file
     // the only line feed is its last byte.
-    while (at < record.length && excerpt.length < width) {
+    while (at < record.length) {
         const void* found = std::memchr(record.bytes + at, line_feed, record.length - at);
         std::size_t run = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - record.bytes) - at
                                 : record.length - at;
         std::size_t room = width - excerpt.length;
-        std::memcpy(excerpt.bytes + excerpt.length, record.bytes + at, run < room ? run : room);
-        excerpt.length += run < room ? run : room;
+        if (run > room) {
+            std::memcpy(excerpt.bytes + excerpt.length, record.bytes + at, room);
+            excerpt.length = width;
+            excerpt.cut = true;
+            return;
+        }
+        std::memcpy(excerpt.bytes + excerpt.length, record.bytes + at, run);
+        excerpt.length += run;
         at += run + 1;
     }
 }
@@ -68,7 +78,7 @@ void print_report_line(Console& console, std::uint64_t line_number, const Excerp
     // Built in place rather than through the general print: when most lines
     // are deleted, this line is the program's main output. Numbers of up to
     // five digits are padded to five; longer ones stand as they are.
-    char line[32 + excerpt_width];
+    char line[32 + utf8_excerpt_capacity(excerpt_width)];
     std::size_t at = number_width;
     if (line_number < 100000) {
         std::memset(line, ' ', number_width);
@@ -82,8 +92,15 @@ void print_report_line(Console& console, std::uint64_t line_number, const Excerp
     }
     line[at++] = ':';
     line[at++] = ' ';
-    std::memcpy(line + at, excerpt.bytes, excerpt_width);
-    at += excerpt_width;
+    // ASCII reads the same in both encodings, and is most of what is deleted.
+    // The whole field is tested: past the excerpt it holds spaces, and a
+    // fixed length lets the test run as a few words without a loop.
+    if (console.utf8 && !is_ascii(excerpt.bytes, excerpt_width)) {
+        at += utf8_excerpt(excerpt.bytes, excerpt.length, excerpt.cut, excerpt_width, line + at);
+    } else {
+        std::memcpy(line + at, excerpt.bytes, excerpt_width);
+        at += excerpt_width;
+    }
     line[at++] = static_cast<char>(carriage_return);
     line[at++] = static_cast<char>(line_feed);
     write_bytes(console.out, line, at);

@@ -13,6 +13,7 @@ namespace teko {
 struct Excerpt {
     unsigned char bytes[excerpt_width] = {};
     std::size_t length = 0;
+    bool cut = false;   // the record had more than the excerpt holds
 };
 
 // Reads input_file to its end, writes kept records to work_file, reports each
@@ -31,7 +32,8 @@ void check_follow_blank(RunState& state);
 // leaving out line feeds, until `width` bytes are copied or the record ends.
 void make_excerpt(const RecordBuffer& record, std::size_t start, std::size_t width, Excerpt& excerpt);
 
-// Prints the report line of a deleted record, as "%5d: %-70s\n" would.
+// Prints the report line of a deleted record, as "%5d: %-70s\n" would; for a
+// UTF-8 console the excerpt is shown readably, in 70 terminal columns.
 void print_report_line(Console& console, std::uint64_t line_number, const Excerpt& excerpt);
 
 }  // namespace teko

@@ -13,17 +13,20 @@
 namespace teko {
 
 constexpr int max_patterns = 50;
+// Each entry of a UTF-8 pattern file may have a second, CP932 form.
+constexpr int pattern_slots = 2 * max_patterns;
 constexpr std::size_t excerpt_width = 70;
 
-// The registered line beginnings, in the order of the pattern file. Besides
-// the entries as they were read it keeps what makes trying them cheap.
+// The registered line beginnings, in the order of the pattern file, then the
+// CP932 forms of a UTF-8 file's entries. Besides the entries as they were
+// read it keeps what makes trying them cheap.
 struct PatternList {
-    RecordBuffer entries[max_patterns];
-    std::size_t matching_length[max_patterns] = {};
+    RecordBuffer entries[pattern_slots];
+    std::size_t matching_length[pattern_slots] = {};
     // The first 8 bytes of each matching text (fewer when it is shorter, the
     // rest zero) and a mask of the bytes that count, as one word each.
-    std::uint64_t head[max_patterns] = {};
-    std::uint64_t head_mask[max_patterns] = {};
+    std::uint64_t head[pattern_slots] = {};
+    std::uint64_t head_mask[pattern_slots] = {};
     bool first_byte_used[256] = {};    // some entry begins with this byte
     bool has_empty_entry = false;      // some entry matches every record
 };

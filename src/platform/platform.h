@@ -111,6 +111,10 @@ int remove_file(const std::string& name);
 // equals it ignoring ASCII case; otherwise, or when there is none, `path`.
 std::string match_name_ignoring_case(const std::string& path);
 
+// The full name of the existing file `path` with every link resolved, or
+// `path` itself when it does not exist or cannot be resolved.
+std::string resolved_path(const std::string& path);
+
 // Makes standard output take bytes exactly as written and returns its
 // descriptor.
 int console_descriptor();
@@ -118,7 +122,8 @@ int console_descriptor();
 // Standard error, for when standard output has failed or is refused.
 int error_descriptor();
 
-// True when the console expects UTF-8 rather than Shift_JIS.
+// True when the console expects UTF-8 rather than Shift_JIS: on POSIX the
+// locale's name decides, on Windows the console's code page.
 bool console_wants_utf8();
 
 #if defined(_WIN32)
@@ -130,12 +135,29 @@ bool file_name_matches(std::string_view name, std::string_view pattern);
 // The choice console_wants_utf8 makes for a standard output that is or is
 // not a console with output code page `code_page`.
 bool console_wants_utf8_for(bool is_console, unsigned code_page);
+#else
+// The choice console_wants_utf8 makes for the locale name `locale` (the
+// first set of LC_ALL, LC_CTYPE and LANG): Shift_JIS for a Shift_JIS
+// codeset, UTF-8 for any other name, C and POSIX included.
+bool console_wants_utf8_for_locale(std::string_view locale);
 #endif
 
 // A name from the system (a path, an argument) as the console should show
 // it: the same bytes where names are bytes, converted where the system
 // speaks Unicode.
 std::string name_for_console(std::string_view name, bool utf8_console);
+
+// The system's converter for CP932, the Shift_JIS of Japanese systems. Takes
+// whole characters from the start of `bytes` and writes them as UTF-8 to
+// `out`, which has room for three bytes per byte of `bytes`; stops before the
+// first character the converter does not know, at once where the system has
+// no such converter. Returns the bytes taken; `written` gets those written.
+std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& written);
+
+// Appends the CP932 form of the UTF-8 `text` to `out` when every character
+// has one that reads back as that character; otherwise appends nothing and
+// returns false.
+bool utf8_to_cp932(std::string_view text, std::string& out);
 
 // The system's description of an error number.
 std::string error_text(int error);

@@ -2,15 +2,12 @@
 #include "platform/platform.h"
 
 #include <cerrno>
-#include <climits>
-#include <clocale>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <langinfo.h>
+#include <iconv.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -157,6 +154,33 @@ bool copy_acl(int, int)
     return true;
 }
 #endif
+
+// One converter each way, opened on first use and kept for the run. Where
+// the system has no CP932 the handle is invalid and every conversion fails.
+iconv_t cp932_converter(bool to_utf8)
+{
+    static iconv_t from_cp932 = ::iconv_open("UTF-8", "CP932");
+    static iconv_t to_cp932 = ::iconv_open("CP932", "UTF-8");
+    return to_utf8 ? from_cp932 : to_cp932;
+}
+
+// Converts as much of `in` as the converter takes; returns the bytes taken.
+std::size_t convert(iconv_t converter, std::string_view in, char* out, std::size_t room, std::size_t& written)
+{
+    written = 0;
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return 0;
+    char* in_bytes = const_cast<char*>(in.data());
+    std::size_t in_left = in.size();
+    char* out_bytes = out;
+    std::size_t out_left = room;
+    ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    // Stops before a byte sequence it does not know or that the end cuts;
+    // what it took is whole characters.
+    ::iconv(converter, &in_bytes, &in_left, &out_bytes, &out_left);
+    written = room - out_left;
+    return in.size() - in_left;
+}
 
 }  // namespace
 
@@ -417,6 +441,16 @@ std::string match_name_ignoring_case(const std::string& path)
     return slash == std::string::npos ? found : directory + found;
 }
 
+std::string resolved_path(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return path;
+    std::string full = resolved;
+    std::free(resolved);
+    return full;
+}
+
 int console_descriptor()
 {
     return STDOUT_FILENO;
@@ -427,18 +461,66 @@ int error_descriptor()
     return STDERR_FILENO;
 }
 
+bool console_wants_utf8_for_locale(std::string_view locale)
+{
+    // Only the name counts, never whether the locale is installed: a minimal
+    // system without ja_JP.UTF-8 still has a UTF-8 terminal.
+    std::size_t dot = locale.find('.');
+    if (dot == std::string_view::npos)
+        return true;
+    std::string_view codeset = locale.substr(dot + 1, locale.find('@', dot) - dot - 1);
+    std::string folded;
+    for (char c : codeset) {
+        if (c == '-' || c == '_')
+            continue;
+        folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    static constexpr std::string_view shift_jis_names[] = {"sjis", "shiftjis", "cp932", "ms932", "windows31j", "pck"};
+    for (std::string_view name : shift_jis_names)
+        if (folded == name)
+            return false;
+    return true;
+}
+
 bool console_wants_utf8()
 {
-    if (std::setlocale(LC_CTYPE, "") == nullptr)
-        return false;
-    const char* codeset = ::nl_langinfo(CODESET);
-    return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return console_wants_utf8_for_locale(value);
+    }
+    return true;
 }
 
 std::string name_for_console(std::string_view name, bool)
 {
     // Names are bytes here, shown as they are, like the input's own bytes.
     return std::string(name);
+}
+
+std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& written)
+{
+    return convert(cp932_converter(true), bytes, out, 3 * bytes.size(), written);
+}
+
+bool utf8_to_cp932(std::string_view text, std::string& out)
+{
+    // CP932 never takes more bytes than UTF-8 for the same character.
+    std::string converted(text.size(), '\0');
+    std::size_t written = 0;
+    if (convert(cp932_converter(false), text, converted.data(), converted.size(), written) != text.size())
+        return false;
+    converted.resize(written);
+    // The converter also gives a near form for some characters CP932 lacks
+    // (0x5C for U+00A5, nothing for tag characters); only a form that reads
+    // back as the text itself is one, as on Windows.
+    std::string back(3 * converted.size(), '\0');
+    std::size_t back_length = 0;
+    if (convert(cp932_converter(true), converted, back.data(), back.size(), back_length) != converted.size() ||
+        std::string_view(back.data(), back_length) != text)
+        return false;
+    out += converted;
+    return true;
 }
 
 std::string error_text(int error)

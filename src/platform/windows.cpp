@@ -527,6 +527,33 @@ std::string match_name_ignoring_case(const std::string& path)
     return path;
 }
 
+std::string resolved_path(const std::string& path)
+{
+    HANDLE file = ::CreateFileW(system_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return path;
+    wchar_t buffer[MAX_PATH];
+    std::wstring final_path;
+    DWORD length = ::GetFinalPathNameByHandleW(file, buffer, MAX_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length >= MAX_PATH) {
+        final_path.resize(length);
+        length = ::GetFinalPathNameByHandleW(file, final_path.data(), length, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        final_path.resize(length);
+    } else {
+        final_path.assign(buffer, length);
+    }
+    ::CloseHandle(file);
+    if (length == 0)
+        return path;
+    // The system answers in the "\\?\" form; users know the plain one.
+    if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        final_path = L"\\\\" + final_path.substr(8);
+    else if (final_path.rfind(L"\\\\?\\", 0) == 0)
+        final_path = final_path.substr(4);
+    return to_utf8(final_path.c_str());
+}
+
 int console_descriptor()
 {
     // Line ends are made by the program; the C library's text mode would
@@ -567,6 +594,55 @@ std::string name_for_console(std::string_view name, bool utf8_console)
         return std::string(name);
     std::wstring wide = widen(name);
     return narrow(wide.data(), wide.size(), code_page_shift_jis);
+}
+
+std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& written)
+{
+    // A character at a time: the conversion fails whole on a byte sequence it
+    // does not know, and the caller wants everything before it.
+    written = 0;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        int size = ::IsDBCSLeadByteEx(code_page_shift_jis, static_cast<BYTE>(bytes[at])) ? 2 : 1;
+        if (at + static_cast<std::size_t>(size) > bytes.size())
+            break;
+        wchar_t wide[2];
+        int count = ::MultiByteToWideChar(code_page_shift_jis, MB_ERR_INVALID_CHARS, bytes.data() + at, size, wide, 2);
+        if (count <= 0)
+            break;
+        int room = static_cast<int>(3 * (bytes.size() - at));
+        int length = ::WideCharToMultiByte(CP_UTF8, 0, wide, count, out + written, room, nullptr, nullptr);
+        if (length <= 0)
+            break;
+        written += static_cast<std::size_t>(length);
+        at += static_cast<std::size_t>(size);
+    }
+    return at;
+}
+
+bool utf8_to_cp932(std::string_view text, std::string& out)
+{
+    if (text.empty())
+        return true;
+    int size = static_cast<int>(text.size());
+    int wide_length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    if (wide_length <= 0)
+        return false;
+    std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), wide_length);
+    // No best fit: a character CP932 lacks has no form, rather than a near one.
+    BOOL used_default = FALSE;
+    int length = ::WideCharToMultiByte(code_page_shift_jis, WC_NO_BEST_FIT_CHARS, wide.data(), wide_length, nullptr, 0,
+                                       nullptr, &used_default);
+    if (length <= 0 || used_default)
+        return false;
+    std::string converted(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(code_page_shift_jis, WC_NO_BEST_FIT_CHARS, wide.data(), wide_length, converted.data(), length,
+                          nullptr, &used_default);
+    if (used_default)
+        return false;
+    out += converted;
+    return true;
 }
 
 std::string error_text(int error)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "textio/encoding.h"
 
 namespace teko {
 

@@ -55,8 +55,4 @@ void print_open_failure(Console& console, std::string_view name);
 // Writes a program text alone, converted for the console.
 void put_program_text(Console& console, std::string_view text);
 
-// Converts UTF-8 program text to Shift_JIS, appending to `out`. A character
-// with no Shift_JIS form becomes '?'; returns false when one was met.
-bool utf8_to_shift_jis(std::string_view text, std::string& out);
-
 }  // namespace teko

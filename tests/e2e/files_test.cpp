@@ -170,7 +170,7 @@ TEST(Names, an_input_named_in_another_case_is_found_only_on_windows)
         EXPECT_EQ(scratch.read("A.SAV"), log_text);
     } else {
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, fixture("help.sjis"));
+        EXPECT_EQ(result.out, help_screen("help.sjis", scratch.shown_pattern_file()));
         EXPECT_EQ(scratch.read("a.log"), log_text);
     }
 }

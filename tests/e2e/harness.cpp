@@ -62,6 +62,17 @@ std::string fixture(const std::string& name)
     return read_file(fs::path(TEKO_FIXTURES) / name);
 }
 
+std::string help_screen(const std::string& name, const std::string& pattern_file)
+{
+    // The fixtures show the place of an installed program's pattern file.
+    static const std::string shown = "/usr/local/bin/teko.cfg";
+    std::string screen = fixture(name);
+    std::size_t at = screen.rfind(shown);
+    if (at == std::string::npos)
+        throw std::runtime_error(name + " shows no pattern file");
+    return screen.replace(at, shown.size(), pattern_file);
+}
+
 Scratch::Scratch()
 {
     std::string templ = (fs::temp_directory_path() / "teko-e2e-XXXXXX").string();
@@ -88,6 +99,11 @@ Scratch::~Scratch()
 void Scratch::write_patterns(const std::string& bytes) const
 {
     std::ofstream(pattern_path(), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string Scratch::shown_pattern_file() const
+{
+    return program_view(fs::canonical(pattern_path()));
 }
 
 void Scratch::write(const fs::path& name, const std::string& bytes) const

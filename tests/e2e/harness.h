@@ -23,17 +23,21 @@ inline constexpr char program_name[] = "teko";
 inline constexpr char pattern_name[] = "teko.cfg";
 #endif
 
+// A locale whose name says Shift_JIS, installed or not: the program's texts
+// come out in Shift_JIS under it. Runs use it unless they say otherwise.
+inline const std::string shift_jis_locale = "ja_JP.SJIS";
+
 // The locale for runs whose arguments or files have non-ASCII names: wine
 // turns the host's argument bytes and file names into Unicode with the
 // locale's character set, so TEKO.EXE needs a UTF-8 one. Its console output
 // does not depend on the locale.
-inline const std::string names_locale = windows_program ? "C.UTF-8" : "C";
+inline const std::string names_locale = windows_program ? "C.UTF-8" : shift_jis_locale;
 
 // A host path as the program under test names it: the same, or under wine
 // the Z: drive's form of it.
 std::string program_view(const fs::path& path);
 
-// Texts the program prints, as Shift_JIS bytes (LC_ALL=C) and as UTF-8.
+// A program text (UTF-8 in the test's source) as Shift_JIS bytes.
 std::string shift_jis(const std::string& utf8);
 
 // The permission bits of a file, or 0 when it cannot be looked at.
@@ -43,6 +47,10 @@ unsigned mode_of(const fs::path& path);
 std::string read_file(const fs::path& path);
 std::string fixture(const std::string& name);
 
+// A help-screen fixture ("help.sjis", "help.utf8") with `pattern_file` as
+// the place of the pattern file.
+std::string help_screen(const std::string& name, const std::string& pattern_file);
+
 struct RunResult {
     int status = -1;      // exit status, or -1 when the program did not exit normally
     int signal = 0;       // the signal that ended it, if any
@@ -51,7 +59,7 @@ struct RunResult {
 };
 
 struct RunOptions {
-    std::string locale = "C";
+    std::string locale = shift_jis_locale;  // LC_ALL of the run
     long file_size_limit = -1;   // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 for none
     long open_files_limit = -1;  // RLIMIT_NOFILE; -1 for the test's own
     int umask = 022;
@@ -78,6 +86,10 @@ public:
     fs::path pattern_path() const { return root_ / "bin" / pattern_name; }
 
     void write_patterns(const std::string& bytes) const;
+
+    // The pattern file as the help screen names it, where it is the file
+    // pattern_path() with no link on its way.
+    std::string shown_pattern_file() const;
 
     // Files relative to the work directory.
     void write(const fs::path& name, const std::string& bytes) const;

@@ -22,7 +22,7 @@ TEST(Help, shown_with_status_1_and_no_work_file_when_the_input_is_missing_or_unr
     for (const auto& arguments : calls) {
         RunResult result = scratch.run(arguments);
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, fixture("help.sjis"));
+        EXPECT_EQ(result.out, help_screen("help.sjis", scratch.shown_pattern_file()));
         EXPECT_FALSE(scratch.exists("teko.out"));
     }
 }
@@ -35,38 +35,112 @@ TEST(Help, in_utf8_for_a_utf8_locale)
     Scratch scratch;
     RunResult result = scratch.run({}, {.locale = "C.UTF-8"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, fixture("help.utf8"));
+    EXPECT_EQ(result.out, help_screen("help.utf8", scratch.shown_pattern_file()));
+}
+
+TEST(Help, names_the_pattern_file_read_or_where_it_would_be)
+{
+    // The file found, its links resolved, so a packaged link shows the file
+    // to edit; the derived name when there is none.
+    enum class Place { beside, missing, upper_case, link };
+    for (Place place : {Place::beside, Place::missing, Place::upper_case, Place::link}) {
+        if (windows_program && place == Place::link)
+            continue;  // wine shows a Linux link as the file it names
+        Scratch scratch;
+        fs::path bin = scratch.root() / "bin";
+        fs::path shown = scratch.pattern_path();
+        if (place != Place::beside)
+            fs::remove(scratch.pattern_path());
+        if (place == Place::upper_case) {
+            shown = bin / "TEKO.CFG";
+            std::ofstream(shown, std::ios::binary) << ">next\r\n";
+        }
+        if (place == Place::link) {
+            fs::create_directory(scratch.root() / "etc");
+            shown = scratch.root() / "etc" / "teko.cfg";
+            std::ofstream(shown, std::ios::binary) << ">next\r\n";
+            fs::create_symlink("../etc/teko.cfg", scratch.pattern_path());
+        }
+        if (place != Place::missing)
+            shown = fs::canonical(shown);
+        RunResult result = scratch.run({});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, help_screen("help.sjis", program_view(shown))) << static_cast<int>(place);
+    }
 }
 
 TEST(Run, sample_log_is_filtered_reported_and_backed_up)
 {
-    for (const char* locale : {"C", "C.UTF-8"}) {
+    // The locale's name decides the console's encoding, installed or not:
+    // only a Shift_JIS codeset gives Shift_JIS; C, POSIX and an absent
+    // ja_JP.UTF-8 give UTF-8, as a terminal of today expects.
+    struct Case {
+        const char* locale;
+        bool utf8;
+    };
+    const Case cases[] = {{"ja_JP.SJIS", false}, {"ja_JP.Shift_JIS", false}, {"ja_JP.cp932", false},
+                          {"C.UTF-8", true},     {"ja_JP.UTF-8", true},      {"C", true},
+                          {"POSIX", true},       {"", true},                 {"ja_JP.eucJP", true}};
+    for (const Case& c : cases) {
         Scratch scratch;
         scratch.write("0416.LOG", sample_log);
-        RunResult result = scratch.run({"0416.LOG"}, {.locale = locale});
+        RunResult result = scratch.run({"0416.LOG"}, {.locale = c.locale});
         EXPECT_EQ(result.status, 0);
         // TEKO.EXE writes Shift_JIS to a pipe whatever the locale.
-        bool utf8 = locale[1] != '\0' && !windows_program;
-        EXPECT_EQ(result.out, fixture(std::string("0416.console.") + (utf8 ? "utf8" : "sjis")));
+        bool utf8 = c.utf8 && !windows_program;
+        EXPECT_EQ(result.out, fixture(std::string("0416.console.") + (utf8 ? "utf8" : "sjis"))) << c.locale;
         EXPECT_EQ(scratch.read("0416.LOG"), fixture("0416.filtered"));
         EXPECT_EQ(scratch.read("0416.SAV"), sample_log);
         EXPECT_FALSE(scratch.exists("teko.out"));
     }
 }
 
-TEST(Run, input_bytes_in_report_lines_pass_unchanged_in_a_utf8_locale)
+TEST(Run, sample_pattern_file_as_installed_filters_the_sample_log)
 {
+    // The sample is UTF-8 with Japanese comments, so its entries gain their
+    // CP932 forms; >next stays what it was.
     Scratch scratch;
-    scratch.write_patterns("\x81\x84\r\n");  // a Shift_JIS prompt, not valid UTF-8
-    scratch.write("a.LOG", "\x81\x84\x82\xa0\r\nkept\r\n");
-    RunResult result = scratch.run({"a.LOG"}, {.locale = "C.UTF-8"});
+    scratch.write_patterns(fixture(windows_program ? "../../packaging/windows/TEKO.cfg" : "../../examples/teko.cfg"));
+    scratch.write("0416.LOG", sample_log);
+    RunResult result = scratch.run({"0416.LOG"});
     EXPECT_EQ(result.status, 0);
-    // TEKO.EXE writes its own texts to a pipe in Shift_JIS whatever the
-    // locale; the input's bytes pass unchanged all the same.
-    std::string summary = "\r\n  1 行が一致し削除しました。\r\n";
-    EXPECT_EQ(result.out, "    1: \x81\x84\x82\xa0" + std::string(66, ' ') + "\r\n" +
-                              (windows_program ? shift_jis(summary) : summary));
-    EXPECT_EQ(scratch.read("a.LOG"), "kept\r\n");
+    EXPECT_EQ(result.out, fixture("0416.console.sjis"));
+    EXPECT_EQ(scratch.read("0416.LOG"), fixture("0416.filtered"));
+}
+
+TEST(Run, report_lines_show_the_excerpt_in_the_console_encoding)
+{
+    // A Shift_JIS prompt (not valid UTF-8) in a Shift_JIS log, and a UTF-8
+    // one in a UTF-8 log. A Shift_JIS console, and TEKO.EXE writing to a
+    // pipe, get the log's own bytes; a UTF-8 console gets them readable, in
+    // the same 70 columns.
+    struct Case {
+        const char* locale;
+        std::string patterns;
+        std::string log;
+        std::string excerpt_shown;
+    };
+    const std::string sjis_prompt = "\x81\x84\x82\xa0\x81\x60";  // ＞あ～
+    const std::string utf8_prompt = "＞あ～";
+    const Case cases[] = {
+        {"ja_JP.SJIS", "\x81\x84\r\n", sjis_prompt, sjis_prompt + std::string(64, ' ')},
+        {"C.UTF-8", "\x81\x84\r\n", sjis_prompt, "＞あ～" + std::string(64, ' ')},
+        {"ja_JP.UTF-8", "\x81\x84\r\n", sjis_prompt, "＞あ～" + std::string(64, ' ')},
+        {"C.UTF-8", "＞\r\n", utf8_prompt, "＞あ～" + std::string(64, ' ')},
+        {"ja_JP.SJIS", "＞\r\n", utf8_prompt, utf8_prompt + std::string(61, ' ')},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        scratch.write_patterns(c.patterns);
+        scratch.write("a.LOG", c.log + "\r\nkept\r\n");
+        RunResult result = scratch.run({"a.LOG"}, {.locale = c.locale});
+        EXPECT_EQ(result.status, 0);
+        bool utf8 = std::string(c.locale) != "ja_JP.SJIS" && !windows_program;
+        std::string excerpt = utf8 ? c.excerpt_shown : c.log + std::string(70 - c.log.size(), ' ');
+        std::string summary = "\r\n  1 行が一致し削除しました。\r\n";
+        EXPECT_EQ(result.out, "    1: " + excerpt + "\r\n" + (utf8 ? summary : shift_jis(summary))) << c.locale;
+        EXPECT_EQ(scratch.read("a.LOG"), "kept\r\n");
+    }
 }
 
 TEST(Run, nothing_to_delete_leaves_every_file_as_it_was)
@@ -128,6 +202,41 @@ TEST(PatternFile, found_beside_the_real_executable_whatever_it_was_called)
         RunResult result = scratch.run({"a.LOG"}, options);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(scratch.read("a.LOG"), "keep\r\n");
+    }
+}
+
+TEST(PatternFile, saved_as_utf8_serves_shift_jis_and_utf8_logs)
+{
+    // A prompt registered in a UTF-8 editor, with or without a byte-order
+    // mark, and a mark before a comment.
+    const std::string sjis_prompt = "\x91\xb1\x82\xab\x82\xf0\x93\xc7\x82\xdd\x82\xdc\x82\xb7\x82\xa9";  // 続きを読みますか
+    const std::string utf8_prompt = "続きを読みますか";
+    const std::string log_end = "\r\n\r\nkept\r\n";
+    struct Case {
+        const char* what;
+        std::string patterns;
+        std::string prompt;
+        std::string shown;   // the excerpt on a UTF-8 console
+    };
+    const Case cases[] = {
+        {"no mark, Shift_JIS log", utf8_prompt + "\r\n", sjis_prompt + " (Y/N)", utf8_prompt + " (Y/N)" + std::string(48, ' ')},
+        {"no mark, UTF-8 log", utf8_prompt + "\r\n", utf8_prompt + " (Y/N)", utf8_prompt + " (Y/N)" + std::string(48, ' ')},
+        {"a mark, Shift_JIS log", "\xEF\xBB\xBF" + utf8_prompt + "\r\n", sjis_prompt, utf8_prompt + std::string(54, ' ')},
+        {"a mark, UTF-8 log", "\xEF\xBB\xBF" + utf8_prompt + "\r\n", utf8_prompt, utf8_prompt + std::string(54, ' ')},
+        {"a mark before a comment", "\xEF\xBB\xBF; 注釈\r\n" + utf8_prompt + "\r\n", sjis_prompt, utf8_prompt + std::string(54, ' ')},
+        {"a mark before an ASCII entry", "\xEF\xBB\xBF>next\r\n", ">next", ">next" + std::string(65, ' ')},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        scratch.write_patterns(c.patterns);
+        scratch.write("a.LOG", c.prompt + log_end);
+        RunResult result = scratch.run({"a.LOG"}, {.locale = "C.UTF-8"});
+        EXPECT_EQ(result.status, 0) << c.what;
+        EXPECT_EQ(scratch.read("a.LOG"), "kept\r\n") << c.what;
+        if (windows_program)
+            continue;  // TEKO.EXE writes Shift_JIS to a pipe; the report is checked elsewhere
+        EXPECT_EQ(result.out, "    1: " + c.shown + "\r\n    2: " + std::string(70, ' ') +
+                                  "\r\n\r\n  2 行が一致し削除しました。\r\n") << c.what;
     }
 }
 

@@ -234,7 +234,7 @@ TEST(Store, a_wildcard_is_expanded_by_the_windows_program_and_left_to_the_shell_
         // one is a name like any other, and here no such file exists.
         RunResult result = scratch.run({"*.LOG"});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, fixture("help.sjis"));
+        EXPECT_EQ(result.out, help_screen("help.sjis", scratch.shown_pattern_file()));
         EXPECT_EQ(scratch.read("a.LOG"), log_text);
         return;
     }
@@ -253,7 +253,7 @@ TEST(Store, a_wildcard_is_expanded_by_the_windows_program_and_left_to_the_shell_
         // A single match is one name: no header.
         {{"one\\*.LOG"}, cleaned, 0, {"one/only.LOG"}},
         // A wildcard that matches nothing stays a name that cannot be opened.
-        {{"*.TXT"}, fixture("help.sjis"), 1, {}},
+        {{"*.TXT"}, help_screen("help.sjis", scratch.shown_pattern_file()), 1, {}},
         {{"*.TXT", "one\\o?ly.LOG"}, header("*.TXT") + cannot_open("*.TXT") + header("one\\only.LOG") + cleaned, 1,
          {"one/only.LOG"}},
     };

@@ -19,6 +19,9 @@ inline RecordBuffer record_of(const std::string& bytes)
     return record;
 }
 
+// The pattern file's place as the help-screen fixtures show it.
+inline constexpr char help_fixture_pattern_file[] = "/usr/local/bin/teko.cfg";
+
 inline std::string fixture(const std::string& name)
 {
     std::ifstream in(std::string(TEKO_FIXTURES) + "/" + name, std::ios::binary);

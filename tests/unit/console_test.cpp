@@ -10,6 +10,7 @@
 #include "filter/messages.h"
 #include "filter/records.h"
 #include "test_support.h"
+#include "textio/encoding.h"
 
 namespace teko {
 namespace {
@@ -19,14 +20,14 @@ using test::MemoryRun;
 TEST(Console, help_screen_is_the_fixed_shift_jis_bytes)
 {
     MemoryRun run;
-    show_help(run.state);
+    show_help(run.state, test::help_fixture_pattern_file);
     EXPECT_EQ(run.console(), test::fixture("help.sjis"));
 }
 
 TEST(Console, help_screen_in_utf8_for_a_utf8_console)
 {
     MemoryRun run(true);
-    show_help(run.state);
+    show_help(run.state, test::help_fixture_pattern_file);
     EXPECT_EQ(run.console(), test::fixture("help.utf8"));
 }
 

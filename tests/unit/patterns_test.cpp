@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -55,16 +56,28 @@ TEST_F(PatternFile, comments_are_skipped_and_entries_kept_byte_for_byte)
     EXPECT_EQ(run.console(), "");
 }
 
-TEST_F(PatternFile, only_the_first_fifty_entries_count)
+TEST_F(PatternFile, only_the_first_fifty_entries_count_and_keep_their_second_forms)
 {
-    std::string bytes;
-    for (int i = 0; i < 60; ++i)
-        bytes += ";c\n" + std::to_string(i) + "\n";
-    write("teko.cfg", bytes);
-    MemoryRun run;
-    ASSERT_TRUE(load_patterns(run.state, program));
-    ASSERT_EQ(run.state.pattern_count, max_patterns);
-    EXPECT_EQ(entry(run.state, 49), "49");
+    // Comments between the entries do not count; in a UTF-8 file each of the
+    // fifty also has its CP932 form.
+    struct Case {
+        const char* line_start;
+        int stored;
+        std::string fiftieth;
+        std::string last;
+    };
+    const Case cases[] = {{";c\n", max_patterns, "49", "49"}, {"続", 2 * max_patterns, "続49", "\x91\xb1" "49"}};
+    for (const Case& c : cases) {
+        std::string bytes;
+        for (int i = 0; i < 60; ++i)
+            bytes += c.line_start + std::to_string(i) + "\n";
+        write("teko.cfg", bytes);
+        MemoryRun run;
+        ASSERT_TRUE(load_patterns(run.state, program));
+        ASSERT_EQ(run.state.pattern_count, c.stored);
+        EXPECT_EQ(entry(run.state, max_patterns - 1), c.fiftieth);
+        EXPECT_EQ(entry(run.state, c.stored - 1), c.last);
+    }
 }
 
 TEST_F(PatternFile, a_long_line_becomes_two_entries)
@@ -75,6 +88,40 @@ TEST_F(PatternFile, a_long_line_becomes_two_entries)
     ASSERT_EQ(run.state.pattern_count, 2);
     EXPECT_EQ(entry(run.state, 0), std::string(119, 'a'));
     EXPECT_EQ(entry(run.state, 1), "bc");
+}
+
+TEST_F(PatternFile, saved_as_utf8_each_entry_also_gets_its_cp932_form)
+{
+    const std::string sjis_prompt = "\x91\xb1\x82\xab\x82\xf0\x93\xc7\x82\xdd\x82\xdc\x82\xb7\x82\xa9";
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"UTF-8 without a mark", "; 注釈\r\n続きを読みますか\r\n>next\r\n",
+         {"続きを読みますか", ">next", sjis_prompt}},
+        {"a mark before a comment", "\xEF\xBB\xBF; comment\r\n続きを読みますか\r\n", {"続きを読みますか", sjis_prompt}},
+        {"a mark before an entry", "\xEF\xBB\xBF>next\r\n", {">next"}},
+        {"only a mark", "\xEF\xBB\xBF", {}},
+        {"a mark, then an empty line", "\xEF\xBB\xBF\r\n", {""}},
+        {"the wave dash either way", "〜\n～\n", {"〜", "～", "\x81\x60", "\x81\x60"}},
+        {"a character CP932 lacks", "한글\n続\n", {"한글", "続", "\x91\xb1"}},
+        {"Shift_JIS, byte for byte", sjis_prompt + "\r\n", {sjis_prompt}},
+        {"Shift_JIS that happens to hold a mark later", ">next\n\xEF\xBB\xBF\n", {">next", "\xEF\xBB\xBF"}},
+        {"UTF-8 but for one byte", "続\n\xff\n", {"続", "\xff"}},
+        {"UTF-8 split by the record limit", std::string(118, 'a') + "続\n",
+         {std::string(118, 'a') + "\xe7", "\xb6\x9a"}},
+    };
+    for (const Case& c : cases) {
+        write("teko.cfg", c.file);
+        MemoryRun run;
+        ASSERT_TRUE(load_patterns(run.state, program)) << c.what;
+        std::vector<std::string> entries;
+        for (int slot = 0; slot < run.state.pattern_count; ++slot)
+            entries.push_back(entry(run.state, slot));
+        EXPECT_EQ(entries, c.entries) << c.what;
+    }
 }
 
 TEST_F(PatternFile, found_whatever_the_case_of_its_name)

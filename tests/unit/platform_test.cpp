@@ -1,12 +1,14 @@
 // The platform layer on the real file system: renames that never replace,
 // one identity for every name of a file, only regular files read, the work
-// file's permissions; on Windows also the console's encoding and how names
-// are shown on a Shift_JIS console.
+// file's permissions; the console's encoding (from the locale's name, or on
+// Windows the console's code page) and how names are shown on a Shift_JIS
+// console.
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -194,6 +196,65 @@ TEST(WindowsConsole, names_are_shown_in_shift_jis_with_question_marks_for_the_re
     EXPECT_EQ(platform::name_for_console("한é.LOG", true), "한é.LOG");
 }
 #else
+TEST(PosixConsole, the_locale_name_alone_decides_utf8)
+{
+    struct Case {
+        const char* locale;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"ja_JP.SJIS", false},      {"ja_JP.sjis", false},       {"ja_JP.Shift_JIS", false},
+        {"ja_JP.shift-jis", false}, {"ja_JP.CP932", false},      {"ja_JP.MS932", false},
+        {"ja_JP.Windows-31J", false}, {"ja_JP.PCK", false},      {"ja_JP.SJIS@modifier", false},
+        {".sjis", false},           {"ja_JP.UTF-8", true},       {"C.UTF-8", true},
+        {"ja_JP.utf8", true},       {"C", true},                 {"POSIX", true},
+        {"ja_JP", true},            {"ja_JP.eucJP", true},       {"ja_JP.SJIS2", true},
+        {"ja_JP.@sjis", true},      {"sjis", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::console_wants_utf8_for_locale(c.locale), c.utf8) << c.locale;
+}
+
+TEST(PosixConsole, the_first_set_of_lc_all_lc_ctype_and_lang_is_taken)
+{
+    struct Case {
+        const char* lc_all;
+        const char* lc_ctype;
+        const char* lang;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, true},          {"", "", "ja_JP.SJIS", false},
+        {"", "ja_JP.SJIS", "C.UTF-8", false},       {"C", "ja_JP.SJIS", "ja_JP.SJIS", true},
+        {"ja_JP.PCK", "C.UTF-8", nullptr, false},   {nullptr, nullptr, "ja_JP.UTF-8", true},
+    };
+    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    std::string saved[3];
+    bool was_set[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* value = std::getenv(names[i]);
+        was_set[i] = value != nullptr;
+        saved[i] = value ? value : "";
+    }
+    for (const Case& c : cases) {
+        const char* values[] = {c.lc_all, c.lc_ctype, c.lang};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i])
+                setenv(names[i], values[i], 1);
+            else
+                unsetenv(names[i]);
+        }
+        EXPECT_EQ(platform::console_wants_utf8(), c.utf8)
+            << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " " << (c.lang ? c.lang : "-");
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (was_set[i])
+            setenv(names[i], saved[i].c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
+}
+
 TEST(PosixConsole, names_are_bytes_and_shown_unchanged)
 {
     for (bool utf8 : {false, true})
