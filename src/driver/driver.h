@@ -2,10 +2,13 @@
 // final placing of the files and the exit status.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "filter/run_state.h"
+#include "platform/platform.h"
 
 namespace teko {
 
@@ -21,14 +24,26 @@ int run_filter(RunState& state, int argument_count, char** arguments);
 // place of the pattern file, `pattern_file`.
 void show_help(RunState& state, std::string_view pattern_file);
 
-// Prints the summary, then removes the work file or puts it in the input's
-// place. Returns 0 when the last file operation succeeded, -1 otherwise.
-int finish_run(RunState& state, const std::string& input_name);
+// Prints the summary (and a warning when `hidden_bytes` of text follow the
+// input's end-of-file mark), then removes the work file or puts it in the
+// input's place, provided the input is still the file `input` that was read.
+// Returns 0 when the last file operation succeeded, -1 when the placing
+// failed, 1 when the console failed or the work file could not be removed.
+int finish_run(RunState& state, const std::string& input_name, const platform::FileIdentity& input,
+               std::uint64_t hidden_bytes);
 
 // Moves the input to its backup name and the work file to the input's name.
 // Returns 0 when the work file took the input's name; otherwise the input is
 // back under its own name where possible, a message says where everything
-// is, and the result is -1.
+// is, and the result is -1. A failure to force the new names to disk after
+// both renames gives 1.
 int replace_input(RunState& state, const std::string& input_name);
+
+// Prints on standard error, for when standard output failed or is refused.
+void print_on_error_stream(const RunState& state, std::string_view format,
+                           std::initializer_list<FormatArgument> arguments);
+
+// Closes and removes the work file of a run that failed.
+void discard_work_file(RunState& state);
 
 }  // namespace teko

@@ -8,6 +8,9 @@
 
 int main(int argument_count, char** arguments)
 {
+    // Before any file is opened: a closed standard output would otherwise
+    // be the first file opened, and the report would go into it.
+    teko::platform::prepare_standard_streams();
     // Taken from the system, so names reach the run whole in every encoding.
     std::vector<std::string> argument_list = teko::platform::program_arguments(argument_count, arguments);
     std::vector<char*> argument_pointers;

@@ -10,11 +10,33 @@
 
 namespace teko::platform {
 
-// Where a file lives, enough to tell whether two names reach the same file.
+// Where a file lives, enough to tell whether two names reach the same file,
+// and its size and time of last change, to tell whether it was changed.
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t file = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
 };
+
+inline bool same_file(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.device == b.device && a.file == b.file;
+}
+
+inline bool same_file_unchanged(const FileIdentity& a, const FileIdentity& b)
+{
+    return same_file(a, b) && a.size == b.size && a.modified == b.modified;
+}
+
+// What a rename that never replaces did. `both_names`: the file got the new
+// name but could not be proved to have lost the old one, so both are left.
+enum class RenameResult { renamed, failed, both_names };
+
+// Opens standard input, output and error on the null device where they are
+// closed, so that no file the run opens takes their place, and makes a write
+// to a pipe nobody reads fail instead of ending the process.
+void prepare_standard_streams();
 
 // The argument list as the system gave it, element 0 first, every element in
 // the encoding the rest of the program uses for names. On Windows, where the
@@ -22,9 +44,14 @@ struct FileIdentity {
 // holds '*' or '?' stands for the files it matches.
 std::vector<std::string> program_arguments(int argument_count, char** arguments);
 
-// Full path of the running executable as the system knows it, or "" when the
-// system cannot tell.
-std::string own_executable_path();
+// Full path of the running executable as the system knows it; where the
+// system cannot tell, `argument_0` (looked up in PATH when it has no
+// directory part) with every link resolved; "" when that fails too.
+std::string own_executable_path(const std::string& argument_0);
+
+// The file a symbolic link finally leads to, every link on the way resolved;
+// `path` itself when it is not a link, "" when the chain leads nowhere.
+std::string final_target(const std::string& path);
 
 // True for the characters that end a directory part of a path.
 bool is_path_separator(char c);
@@ -33,14 +60,28 @@ bool is_path_separator(char c);
 // devices. Returns the descriptor, or -1 (errno set) for anything else.
 int open_regular_for_reading(const std::string& path);
 
-// Opens the work file for writing: creates it with exactly the permission bits
-// `mode`, or empties an existing regular file and sets them. Never follows a
-// symbolic link. Returns the descriptor, or -1.
-int open_work_file(const char* name, unsigned mode);
+// Keeps a second run out of the current directory for as long as this
+// process lives. 0 when locked, or when the file system cannot lock; -1 with
+// errno EWOULDBLOCK when another process holds the lock.
+int lock_current_directory();
 
-// Permission bits of an open file, or 0600 when they cannot be had. Where the
-// system has no such bits, 0444 stands for a read-only file, 0666 for others.
-unsigned file_mode(int fd);
+// Removes `name` from its directory whatever it is a name of (a file, a hard
+// link, a symbolic link), never opening it. 0 also when there is no such name;
+// -1 with errno EBUSY when another program holds the file open.
+int remove_name(const char* name);
+
+// Creates `name` as a new file for writing, failing when the name exists, so
+// nothing that was there is ever written into. It gets the owner, group,
+// access control list and permission bits of the open file `model` (as far
+// as the system lets this process give them) and is never more open than
+// `model` on the way. Returns the descriptor, or -1.
+int create_work_file(const char* name, int model);
+
+// Forces the data written to `fd` to stable storage. 0 or -1.
+int sync_data(int fd);
+
+// Forces the names in the directory that holds `path` to stable storage.
+int sync_directory_of(const std::string& path);
 
 bool file_identity(int fd, FileIdentity& identity);
 bool path_identity(const char* path, FileIdentity& identity);
@@ -48,14 +89,21 @@ bool path_identity(const char* path, FileIdentity& identity);
 // Reads at most `size` bytes; returns the count, 0 at end of file, -1 on error.
 long read_some(int fd, void* buffer, std::size_t size);
 
+// Reads at most `size` bytes from `offset` on.
+long read_at(int fd, std::uint64_t offset, void* buffer, std::size_t size);
+
 // Writes every byte or returns false with errno set.
 bool write_all(int fd, const void* data, std::size_t size);
 
 int close_file(int fd);
 
-// Renames `from` to `to`, failing (-1) when `to` exists or lies on another
-// file system. Returns 0 on success.
-int rename_no_replace(const std::string& from, const std::string& to);
+// Renames `from` to `to`, failing (errno set) when `to` exists or lies on
+// another file system.
+RenameResult rename_no_replace(const std::string& from, const std::string& to);
+
+// Renames the work file, open as `fd` under the name `from`, to `to`, never
+// replacing; where the system can, through the open file itself.
+RenameResult rename_work_file(int fd, const std::string& from, const std::string& to);
 
 int remove_file(const std::string& name);
 
@@ -70,6 +118,9 @@ std::string resolved_path(const std::string& path);
 // Makes standard output take bytes exactly as written and returns its
 // descriptor.
 int console_descriptor();
+
+// Standard error, for when standard output has failed or is refused.
+int error_descriptor();
 
 // True when the console expects UTF-8 rather than Shift_JIS: on POSIX the
 // locale's name decides, on Windows the console's code page.

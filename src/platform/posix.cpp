@@ -2,18 +2,20 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #if defined(__linux__)
-#include <sys/syscall.h>
+#include <sys/xattr.h>
 #endif
 
 namespace teko::platform {
@@ -68,18 +70,90 @@ bool equal_ignoring_ascii_case(const char* a, const char* b)
     return *a == *b;
 }
 
-int rename_by_link(const char* from, const char* to)
+bool same_inode(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A hard link never replaces either. Once it exists, the new name may be
+// taken back only while the old one provably still reaches the same file:
+// an unlink that failed may have happened all the same (a lost reply on a
+// network file system), and then the new name is the file's last.
+RenameResult rename_by_link(const char* from, const char* to)
 {
     if (::link(from, to) != 0)
-        return -1;
-    if (::unlink(from) != 0) {
-        int error = errno;
-        ::unlink(to);
+        return RenameResult::failed;
+    if (::unlink(from) == 0)
+        return RenameResult::renamed;
+    int error = errno;
+    struct stat old_status;
+    struct stat new_status;
+    if (::lstat(from, &old_status) != 0) {
+        if (errno == ENOENT)
+            return RenameResult::renamed;
+    } else if (::lstat(to, &new_status) == 0 && same_inode(old_status, new_status) && ::unlink(to) == 0) {
         errno = error;
-        return -1;
+        return RenameResult::failed;
     }
-    return 0;
+    errno = error;
+    return RenameResult::both_names;
 }
+
+void fill_identity(const struct stat& status, FileIdentity& identity)
+{
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.file = static_cast<std::uint64_t>(status.st_ino);
+    identity.size = static_cast<std::uint64_t>(status.st_size);
+    identity.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+std::string resolved(const std::string& path)
+{
+    char* full = ::realpath(path.c_str(), nullptr);
+    if (full == nullptr)
+        return {};
+    std::string result = full;
+    std::free(full);
+    return result;
+}
+
+bool is_executable_file(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+#if defined(__linux__)
+constexpr char acl_attribute[] = "system.posix_acl_access";
+
+// Copies the access ACL of `from` to `to`, or takes away one `to` inherited
+// from its directory when `from` has none. False when `from` has an ACL that
+// `to` could not be given.
+bool copy_acl(int from, int to)
+{
+    std::vector<char> acl(256);
+    for (;;) {
+        ssize_t size = ::fgetxattr(from, acl_attribute, acl.data(), acl.size());
+        if (size >= 0) {
+            acl.resize(static_cast<std::size_t>(size));
+            break;
+        }
+        if (errno == ENODATA || errno == ENOTSUP) {
+            ::fremovexattr(to, acl_attribute);
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+        acl.resize(acl.size() * 4);
+    }
+    return ::fsetxattr(to, acl_attribute, acl.data(), acl.size(), 0) == 0;
+}
+#else
+bool copy_acl(int, int)
+{
+    return true;
+}
+#endif
 
 // One converter each way, opened on first use and kept for the run. Where
 // the system has no CP932 the handle is invalid and every conversion fails.
@@ -115,17 +189,60 @@ std::vector<std::string> program_arguments(int argument_count, char** arguments)
     return std::vector<std::string>(arguments, arguments + argument_count);
 }
 
-std::string own_executable_path()
+void prepare_standard_streams()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // open takes the lowest free descriptor, which is this one.
+        int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd)
+            ::close(opened);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+std::string own_executable_path(const std::string& argument_0)
 {
     std::vector<char> buffer(256);
     for (;;) {
         ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (length < 0)
-            return {};
+            break;
         if (static_cast<std::size_t>(length) < buffer.size())
             return std::string(buffer.data(), static_cast<std::size_t>(length));
         buffer.resize(buffer.size() * 2);
     }
+    // Without /proc the program is found as the shell found it. Never the
+    // current directory by default: its ".cfg" is nobody's pattern file.
+    if (argument_0.empty())
+        return {};
+    if (argument_0.find('/') != std::string::npos)
+        return resolved(argument_0);
+    const char* search = std::getenv("PATH");
+    std::string directories = search != nullptr ? search : "";
+    std::size_t at = 0;
+    while (at <= directories.size()) {
+        std::size_t end = directories.find(':', at);
+        if (end == std::string::npos)
+            end = directories.size();
+        std::string directory = directories.substr(at, end - at);
+        if (!directory.empty()) {
+            std::string candidate = directory + "/" + argument_0;
+            if (is_executable_file(candidate))
+                return resolved(candidate);
+        }
+        at = end + 1;
+    }
+    return {};
+}
+
+std::string final_target(const std::string& path)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+        return path;
+    return resolved(path);
 }
 
 bool is_path_separator(char c)
@@ -138,35 +255,81 @@ int open_regular_for_reading(const std::string& path)
     return open_regular(path.c_str(), O_RDONLY);
 }
 
-int open_work_file(const char* name, unsigned mode)
+int lock_current_directory()
 {
-    // No O_TRUNC: an existing name is emptied only once it has proved to be a
-    // regular file whose permissions could be set, so a device or a file we
-    // may not restrict is left alone.
-    int fd = ::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                    static_cast<mode_t>(mode));
+    // Taken once per process: the descriptor stays open, and the lock held,
+    // until the process ends; no lock file is ever left behind.
+    static int held = -1;
+    if (held >= 0)
+        return 0;
+    int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        held = fd;
+        return 0;
+    }
+    int error = errno;
+    ::close(fd);
+    if (error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP)
+        return 0;
+    errno = error == EAGAIN ? EWOULDBLOCK : error;
+    return -1;
+}
+
+int remove_name(const char* name)
+{
+    if (::unlink(name) == 0 || errno == ENOENT)
+        return 0;
+    return -1;
+}
+
+int create_work_file(const char* name, int model)
+{
+    struct stat source;
+    if (::fstat(model, &source) != 0)
+        return -1;
+    // Created with no permission for anyone, then given the input's owner,
+    // group and ACL, and only then its mode, so it is never more open than
+    // the input. The descriptor writes whatever the mode says.
+    int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    struct stat status;
-    if (::fstat(fd, &status) != 0)
+    mode_t mode = source.st_mode & 0777;
+    // Owner and group as root; the group alone where the caller belongs to
+    // it. Where neither is allowed the new file is the caller's own, which a
+    // file the caller could read and replace may be.
+    if (::fchown(fd, source.st_uid, source.st_gid) != 0)
+        ::fchown(fd, static_cast<uid_t>(-1), source.st_gid);
+    struct stat created;
+    if (::fstat(fd, &created) != 0)
         return fail_closing(fd, errno);
-    if (!S_ISREG(status.st_mode))
-        return fail_closing(fd, EINVAL);
-    // An empty file is not truncated: on some file systems (ext4) a truncated
-    // file is written back at its close, which costs a large share of a run.
-    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || (status.st_size != 0 && ::ftruncate(fd, 0) != 0))
+    // The group bits are for the input's group and its ACL's entries; for
+    // another group, or with those entries lost, they would open the file
+    // to others, so they are dropped.
+    if (created.st_gid != source.st_gid || !copy_acl(model, fd))
+        mode &= static_cast<mode_t>(~070);
+    if (::fchmod(fd, mode) != 0)
         return fail_closing(fd, errno);
-    if (int error = clear_nonblocking(fd))
-        return fail_closing(fd, error);
     return fd;
 }
 
-unsigned file_mode(int fd)
+int sync_data(int fd)
 {
-    struct stat status;
-    if (::fstat(fd, &status) != 0)
-        return 0600;
-    return static_cast<unsigned>(status.st_mode) & 0777u;
+    return ::fdatasync(fd) == 0 ? 0 : -1;
+}
+
+int sync_directory_of(const std::string& path)
+{
+    std::size_t slash = path.find_last_of('/');
+    std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fsync(fd) != 0)
+        return fail_closing(fd, errno);
+    ::close(fd);
+    return 0;
 }
 
 bool file_identity(int fd, FileIdentity& identity)
@@ -174,8 +337,7 @@ bool file_identity(int fd, FileIdentity& identity)
     struct stat status;
     if (::fstat(fd, &status) != 0)
         return false;
-    identity.device = static_cast<std::uint64_t>(status.st_dev);
-    identity.file = static_cast<std::uint64_t>(status.st_ino);
+    fill_identity(status, identity);
     return true;
 }
 
@@ -184,8 +346,7 @@ bool path_identity(const char* path, FileIdentity& identity)
     struct stat status;
     if (::stat(path, &status) != 0)
         return false;
-    identity.device = static_cast<std::uint64_t>(status.st_dev);
-    identity.file = static_cast<std::uint64_t>(status.st_ino);
+    fill_identity(status, identity);
     return true;
 }
 
@@ -193,6 +354,15 @@ long read_some(int fd, void* buffer, std::size_t size)
 {
     for (;;) {
         ssize_t count = ::read(fd, buffer, size);
+        if (count >= 0 || errno != EINTR)
+            return static_cast<long>(count);
+    }
+}
+
+long read_at(int fd, std::uint64_t offset, void* buffer, std::size_t size)
+{
+    for (;;) {
+        ssize_t count = ::pread(fd, buffer, size, static_cast<off_t>(offset));
         if (count >= 0 || errno != EINTR)
             return static_cast<long>(count);
     }
@@ -223,18 +393,22 @@ int close_file(int fd)
     return ::close(fd) == 0 ? 0 : -1;
 }
 
-int rename_no_replace(const std::string& from, const std::string& to)
+RenameResult rename_no_replace(const std::string& from, const std::string& to)
 {
-#if defined(__linux__) && defined(SYS_renameat2)
-    long result = ::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1u /* RENAME_NOREPLACE */);
-    if (result == 0)
-        return 0;
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return RenameResult::renamed;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return -1;
+        return RenameResult::failed;
 #endif
-    // Some file systems cannot rename without replacing; a hard link can
-    // never replace either, so it stands in.
+    // Some file systems (NFS) cannot rename without replacing; a hard link
+    // stands in.
     return rename_by_link(from.c_str(), to.c_str());
+}
+
+RenameResult rename_work_file(int, const std::string& from, const std::string& to)
+{
+    return rename_no_replace(from, to);
 }
 
 int remove_file(const std::string& name)
@@ -280,6 +454,11 @@ std::string resolved_path(const std::string& path)
 int console_descriptor()
 {
     return STDOUT_FILENO;
+}
+
+int error_descriptor()
+{
+    return STDERR_FILENO;
 }
 
 bool console_wants_utf8_for_locale(std::string_view locale)

@@ -94,8 +94,9 @@ int error_from_system(DWORD error)
     case ERROR_BAD_NET_NAME:
     case ERROR_BAD_PATHNAME:
         return ENOENT;
-    case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
+        return EBUSY;
+    case ERROR_ACCESS_DENIED:
     case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
     case ERROR_CURRENT_DIRECTORY:
@@ -145,9 +146,9 @@ int descriptor_for(HANDLE handle, int flags)
     return fd;
 }
 
-// 0 when `handle` is an ordinary file on a disk: not a directory, a device,
-// a pipe or (when `reparse_points_are_links`) a symbolic link or junction.
-int check_regular(HANDLE handle, bool reparse_points_are_links)
+// 0 when `handle` is an ordinary file on a disk: not a directory, a device
+// or a pipe.
+int check_regular(HANDLE handle)
 {
     if (::GetFileType(handle) != FILE_TYPE_DISK)
         return EINVAL;
@@ -156,8 +157,6 @@ int check_regular(HANDLE handle, bool reparse_points_are_links)
         return error_from_system(::GetLastError());
     if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return EISDIR;
-    if (reparse_points_are_links && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return EINVAL;
     return 0;
 }
 
@@ -173,7 +172,25 @@ bool identity_of(HANDLE handle, FileIdentity& identity)
         return false;
     identity.device = information.dwVolumeSerialNumber;
     identity.file = static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
+    identity.size = static_cast<std::uint64_t>(information.nFileSizeHigh) << 32 | information.nFileSizeLow;
+    identity.modified = static_cast<std::int64_t>(static_cast<std::uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32 |
+                                                  information.ftLastWriteTime.dwLowDateTime);
     return true;
+}
+
+RenameResult rename_failed()
+{
+    errno = error_from_system(::GetLastError());
+    return RenameResult::failed;
+}
+
+// Stands in for a standard stream the program was started without, so that
+// writes to it go nowhere instead of failing the run.
+void give_null_device(FILE* stream, const char* mode)
+{
+    int fd = ::_fileno(stream);
+    if (fd < 0 || ::_get_osfhandle(fd) < 0)
+        std::freopen("NUL", mode, stream);
 }
 
 // Where the file name of `path` begins: after its directory part, or after
@@ -289,12 +306,19 @@ std::vector<std::string> program_arguments(int, char**)
     return arguments;
 }
 
+void prepare_standard_streams()
+{
+    give_null_device(stdin, "rb");
+    give_null_device(stdout, "wb");
+    give_null_device(stderr, "wb");
+}
+
 bool file_name_matches(std::string_view name, std::string_view pattern)
 {
     return long_name_matches(widen(name), widen(pattern));
 }
 
-std::string own_executable_path()
+std::string own_executable_path(const std::string&)
 {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
@@ -305,6 +329,13 @@ std::string own_executable_path()
             return narrow(buffer.data(), length, CP_UTF8);
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string final_target(const std::string& path)
+{
+    // The system follows a link when the file is opened; the link's own name
+    // is the one placed.
+    return path;
 }
 
 bool is_path_separator(char c)
@@ -327,40 +358,57 @@ int open_regular_for_reading(const std::string& path)
             errno = error_from_system(error);
         return -1;
     }
-    if (int error = check_regular(handle, false))
+    if (int error = check_regular(handle))
         return fail_closing(handle, error);
     return descriptor_for(handle, _O_RDONLY);
 }
 
-int open_work_file(const char* name, unsigned mode)
+int lock_current_directory()
 {
-    // FILE_FLAG_OPEN_REPARSE_POINT opens a link in the work file's place as
-    // itself, so it is refused below instead of followed. An existing file
-    // that is read-only cannot be opened for writing, as on DOS.
-    HANDLE handle = ::CreateFileW(system_path(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    // The work file itself is the lock here: it is held open without
+    // sharing until it has its new name, so a second run cannot remove it.
+    return 0;
+}
+
+int remove_name(const char* name)
+{
+    if (remove_file(name) == 0)
+        return 0;
+    return errno == ENOENT ? 0 : -1;
+}
+
+int create_work_file(const char* name, int model)
+{
+    // CREATE_NEW fails when the name exists, so nothing that was there is
+    // written into; no sharing, so no one else opens, removes or renames the
+    // work file until this run has placed it. FILE_FLAG_OPEN_REPARSE_POINT
+    // keeps a link made in between from being followed.
+    HANDLE handle = ::CreateFileW(system_path(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return fail_with_system_error();
-    if (int error = check_regular(handle, true))
-        return fail_closing(handle, error);
-    // Windows has no permission bits; what the input's mode carries here is
-    // its read-only attribute. Set on the open handle, it still lets this
-    // handle write, and the file is read-only from the moment it exists.
+    // Windows has no permission bits; what is carried over is the input's
+    // read-only attribute. Set on the open handle, it still lets this handle
+    // write, and the file is read-only from the moment it exists.
+    BY_HANDLE_FILE_INFORMATION information;
+    bool read_only = ::GetFileInformationByHandle(handle_of(model), &information) &&
+                     (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
     FILE_BASIC_INFO basic = {};
-    basic.FileAttributes = (mode & 0222u) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
-    FILE_END_OF_FILE_INFO end = {};
-    if (!::SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end) ||
-        !::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic))
+    basic.FileAttributes = read_only ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+    if (!::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic))
         return fail_closing(handle, error_from_system(::GetLastError()));
     return descriptor_for(handle, _O_WRONLY);
 }
 
-unsigned file_mode(int fd)
+int sync_data(int fd)
 {
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!::GetFileInformationByHandle(handle_of(fd), &information))
-        return 0600;
-    return (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444u : 0666u;
+    return ::FlushFileBuffers(handle_of(fd)) ? 0 : fail_with_system_error();
+}
+
+int sync_directory_of(const std::string&)
+{
+    // Names reach the disk with the file system's own journal here.
+    return 0;
 }
 
 bool file_identity(int fd, FileIdentity& identity)
@@ -388,6 +436,13 @@ long read_some(int fd, void* buffer, std::size_t size)
     return ::_read(fd, buffer, count);
 }
 
+long read_at(int fd, std::uint64_t offset, void* buffer, std::size_t size)
+{
+    if (::_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0)
+        return -1;
+    return read_some(fd, buffer, size);
+}
+
 bool write_all(int fd, const void* data, std::size_t size)
 {
     const char* bytes = static_cast<const char*>(data);
@@ -411,14 +466,37 @@ int close_file(int fd)
     return ::_close(fd) == 0 ? 0 : -1;
 }
 
-int rename_no_replace(const std::string& from, const std::string& to)
+RenameResult rename_no_replace(const std::string& from, const std::string& to)
 {
     // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists;
     // without MOVEFILE_COPY_ALLOWED it fails across drives instead of
     // copying: both are the rule the program relies on.
     if (::MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), 0))
-        return 0;
-    return fail_with_system_error();
+        return RenameResult::renamed;
+    return rename_failed();
+}
+
+RenameResult rename_work_file(int fd, const std::string&, const std::string& to)
+{
+    // Through the handle that holds the work file unshared: no other program
+    // can have removed or replaced it before it takes its new name.
+    std::wstring target = widen(to);
+    DWORD length = ::GetFullPathNameW(target.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return rename_failed();
+    std::wstring full(length, L'\0');
+    length = ::GetFullPathNameW(target.c_str(), length, full.data(), nullptr);
+    full.resize(length);
+    std::size_t size = sizeof(FILE_RENAME_INFO) + full.size() * sizeof(wchar_t);
+    std::string storage(size, '\0');
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(full.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, full.data(), full.size() * sizeof(wchar_t));
+    if (::SetFileInformationByHandle(handle_of(fd), FileRenameInfo, rename, static_cast<DWORD>(size)))
+        return RenameResult::renamed;
+    return rename_failed();
 }
 
 int remove_file(const std::string& name)
@@ -481,6 +559,13 @@ int console_descriptor()
     // Line ends are made by the program; the C library's text mode would
     // turn each CR LF into CR CR LF.
     int fd = ::_fileno(stdout);
+    ::_setmode(fd, _O_BINARY);
+    return fd;
+}
+
+int error_descriptor()
+{
+    int fd = ::_fileno(stderr);
     ::_setmode(fd, _O_BINARY);
     return fd;
 }

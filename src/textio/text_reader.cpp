@@ -36,11 +36,14 @@ bool refill(TextReader& reader)
     }
     reader.position = 0;
     reader.end = static_cast<std::size_t>(count);
+    std::uint64_t block_start = reader.taken;
+    reader.taken += reader.end;
     // The C library's search for a 0x1A is faster than a third comparison
     // in the map's loop.
     if (const void* stop = std::memchr(reader.block.get(), end_of_text, reader.end)) {
         reader.end = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - reader.block.get());
         reader.exhausted = true;
+        reader.end_mark_offset = static_cast<std::int64_t>(block_start + reader.end);
     }
     map_line_breaks(reader.block.get(), reader.end, reader.breaks.get());
     return reader.end > 0;
@@ -89,6 +92,8 @@ void start_reader(TextReader& reader, std::size_t block_size)
     reader.exhausted = false;
     reader.in_line = false;
     reader.error = 0;
+    reader.taken = 0;
+    reader.end_mark_offset = -1;
 }
 
 }  // namespace

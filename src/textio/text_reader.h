@@ -45,6 +45,8 @@ struct TextReader {
     bool exhausted = false;            // no more refills: end of file, 0x1A or an error
     bool in_line = false;              // the line begun last has bytes not taken yet
     int error = 0;                     // errno of a failed read, 0 when none
+    std::uint64_t taken = 0;           // bytes fetched from the source so far
+    std::int64_t end_mark_offset = -1; // where the 0x1A that ended the input stands
 };
 
 // Opens an existing regular file; false (errno set) when it cannot be read.

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <set>
+#include <unistd.h>
 
 #include "harness.h"
 #include "running.h"
@@ -52,41 +54,69 @@ std::string filtered_prefix_of_size(std::size_t size)
 
 struct Fault {
     const char* name;
-    int signal;   // 0: the reader of standard output goes away instead
-    int ends_by;  // the signal the program dies of
+    int signal;   // 0: the reader of standard output goes away instead; -1: TerminateProcess
+    int ends_by;  // the signal the program dies of; 0: it ends with status 1
 };
+
+// Ends a Windows program under wine the hard way, as Task Manager would:
+// taskkill /F calls TerminateProcess. Signals would reach only the loader.
+void terminate_windows_program([[maybe_unused]] const std::string& image)
+{
+#if defined(TEKO_EMULATOR)
+    std::string command = std::string("'") + TEKO_EMULATOR + "' taskkill /F /IM " + image + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+#endif
+}
 
 TEST(Interrupted, mid_run_leaves_the_input_whole_and_no_backup)
 {
-    if (windows_program)
-        GTEST_SKIP() << "signals are POSIX's: under wine they reach the loader, not TEKO.EXE, which wineserver keeps";
-    const Fault faults[] = {
-        {"SIGINT", SIGINT, SIGINT},
-        {"SIGKILL", SIGKILL, SIGKILL},
-        {"SIGTERM", SIGTERM, SIGTERM},
-        {"SIGHUP", SIGHUP, SIGHUP},
-        {"console closed", 0, SIGPIPE},
-    };
+    const std::vector<Fault> faults =
+        windows_program ? std::vector<Fault>{{"TerminateProcess", -1, 0}}
+                        : std::vector<Fault>{{"SIGINT", SIGINT, SIGINT},
+                                             {"SIGKILL", SIGKILL, SIGKILL},
+                                             {"SIGTERM", SIGTERM, SIGTERM},
+                                             {"SIGHUP", SIGHUP, SIGHUP},
+                                             {"console closed", 0, 0}};
     for (const Fault& fault : faults) {
         Scratch scratch;
         const std::string log_text = busy_log();
         scratch.write("a.LOG", log_text);
-        Running running(scratch, {"a.LOG"});
+        // Under wine the program gets a name of its own, so that ending it
+        // by name ends no other test's program.
+        RunOptions options;
+        std::string image = "TEKO" + std::to_string(getpid()) + ".EXE";
+        if (windows_program) {
+            fs::copy_file(scratch.program(), scratch.root() / "bin" / image);
+            fs::copy_file(scratch.pattern_path(), scratch.root() / "bin" / ("TEKO" + std::to_string(getpid()) + ".cfg"));
+            options.program = (scratch.root() / "bin" / image).string();
+        }
+        std::set<std::string> programs = names_in(scratch.root() / "bin");
+        Running running(scratch, {"a.LOG"}, options);
         ASSERT_TRUE(running.read_at_least(output_before_fault)) << fault.name;
         EXPECT_TRUE(scratch.exists("teko.out")) << fault.name << ": caught in the record loop";
-        if (fault.signal != 0)
+        if (fault.signal > 0)
             running.send(fault.signal);
+        else if (fault.signal < 0)
+            terminate_windows_program(image);
         else
             running.close_output();
         RunResult result = running.finish();
 
-        EXPECT_EQ(result.signal, fault.ends_by) << fault.name;
+        if (fault.signal >= 0) {
+            EXPECT_EQ(result.signal, fault.ends_by) << fault.name;
+        }
+        if (fault.signal == 0) {
+            // A console that went away fails the run as a full disk would.
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（Broken pipe）。a.LOGは変更していません\r\n"));
+            EXPECT_FALSE(scratch.exists("teko.out"));
+        }
         EXPECT_EQ(scratch.read("a.LOG"), log_text) << fault.name;
         EXPECT_FALSE(scratch.exists("a.SAV")) << fault.name;
         std::set<std::string> left = names_in(scratch.work());
         left.erase("teko.out");
         EXPECT_EQ(left, std::set<std::string>{"a.LOG"}) << fault.name;
-        EXPECT_EQ(names_in(scratch.root() / "bin"), (std::set<std::string>{"teko", "teko.cfg"})) << fault.name;
+        EXPECT_EQ(names_in(scratch.root() / "bin"), programs) << fault.name;
         // What a killed run leaves in the work file is the start of the
         // filtered text, never anything else.
         if (scratch.exists("teko.out")) {

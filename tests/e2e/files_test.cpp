@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,7 +72,8 @@ TEST(Placing, existing_backup_is_never_replaced)
     RunResult result = scratch.run({"a.LOG"});
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(result.out, "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n" +
-                              shift_jis(count_2 + "  a.LOGは変更していません。削除後のテキストは teko.out にあります。\r\n"));
+                              shift_jis(count_2 + "  a.SAVは既にあります。\r\n"
+                                                  "  a.LOGは変更していません。削除後のテキストは teko.out にあります。\r\n"));
     EXPECT_EQ(scratch.read("a.LOG"), log_text);
     EXPECT_EQ(scratch.read("a.SAV"), "older backup\r\n");
     EXPECT_EQ(scratch.read("teko.out"), filtered);
@@ -98,6 +100,10 @@ TEST(Placing, input_on_another_file_system_returns_to_its_name)
     EXPECT_EQ(read_file(input.path()), log_text);
     EXPECT_FALSE(fs::exists(input.backup()));
     EXPECT_EQ(scratch.read("teko.out"), filtered);
+    // Why, and what to do: the reason the system gave, and where to run.
+    std::string reason = windows_program ? "" : "（Invalid cross-device link）";
+    EXPECT_NE(result.out.find(shift_jis(" に改名できません" + reason)), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(shift_jis("  TEKO はログのあるディレクトリで実行して下さい。\r\n")), std::string::npos);
     EXPECT_NE(result.out.find(shift_jis("は変更していません。")), std::string::npos);
 }
 
@@ -110,10 +116,11 @@ TEST(Names, a_name_in_a_message_is_shown_as_the_console_can_show_it)
         std::string input;
         std::string backup;
         std::string shown_by_windows;
+        std::string backup_shown_by_windows;
     };
     const Case cases[] = {
-        {"日記.LOG", "日記.SAV", "\x93\xfa\x8b\x4c.LOG"},
-        {"한글.LOG", "한글.SAV", "??.LOG"},
+        {"日記.LOG", "日記.SAV", "\x93\xfa\x8b\x4c.LOG", "\x93\xfa\x8b\x4c.SAV"},
+        {"한글.LOG", "한글.SAV", "??.LOG", "??.SAV"},
     };
     for (const Case& c : cases) {
         Scratch scratch;
@@ -122,8 +129,9 @@ TEST(Names, a_name_in_a_message_is_shown_as_the_console_can_show_it)
         RunResult result = scratch.run({c.input}, {.locale = names_locale});
         EXPECT_EQ(result.status, 255);
         std::string shown = windows_program ? c.shown_by_windows : c.input;
+        std::string backup_shown = windows_program ? c.backup_shown_by_windows : c.backup;
         EXPECT_EQ(result.out, "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n" +
-                                  shift_jis(count_2) + "  " + shown +
+                                  shift_jis(count_2) + "  " + backup_shown + shift_jis("は既にあります。\r\n") + "  " + shown +
                                   shift_jis("は変更していません。削除後のテキストは teko.out にあります。\r\n"));
         EXPECT_EQ(scratch.read(c.input), log_text);
         EXPECT_EQ(scratch.read(c.backup), "older backup\r\n");
@@ -177,26 +185,73 @@ TEST(WorkFile, input_that_is_the_work_file_is_refused_untouched)
         fs::create_hard_link(scratch.work() / "teko.out", scratch.work() / "hard.LOG");
         RunResult result = scratch.run({name});
         EXPECT_EQ(result.status, 1) << name;
-        EXPECT_EQ(result.out, name + shift_jis("は作業ファイル teko.out と同じファイルなので処理できません\r\n"));
+        // A symbolic link is taken for the file it leads to, and named so.
+        std::string shown = name == "link.LOG" && !windows_program ? fs::canonical(scratch.work() / "teko.out").string() : name;
+        EXPECT_EQ(result.out, shown + shift_jis("は作業ファイル teko.out と同じファイルなので処理できません\r\n"));
         EXPECT_EQ(scratch.read("teko.out"), log_text) << name;
         EXPECT_FALSE(scratch.exists("link.SAV") || scratch.exists("hard.SAV") || scratch.exists("teko.SAV"));
     }
 }
 
-TEST(WorkFile, a_link_in_its_place_is_not_followed)
+TEST(WorkFile, an_existing_one_is_removed_as_a_name_and_never_written_into)
 {
-    if (windows_program)
-        GTEST_SKIP() << "wine shows a host symbolic link to TEKO.EXE as the file it points to, not as the "
-                        "reparse point a Windows link is, so the refusal cannot be seen here";
+    // Whatever stands at teko.out (a hard link to the old backup or to a
+    // file of the user's, a symbolic link, a file someone still has open),
+    // only the name goes: the work file is always a new file.
+    struct Case {
+        const char* name;
+        bool link_to_backup;
+        bool hard_link;
+        int status;
+    };
+    const Case cases[] = {
+        {"hard link to the old backup", true, true, 255},
+        {"hard link to another file", false, true, 0},
+        {"symbolic link to another file", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        if (windows_program && !c.hard_link)
+            continue;  // wine shows a host symbolic link as the file it names
+        Scratch scratch;
+        scratch.write("a.LOG", log_text);
+        fs::path target = c.link_to_backup ? scratch.work() / "a.SAV" : scratch.root() / "keep.txt";
+        std::ofstream(target, std::ios::binary) << "precious\n";
+        if (c.hard_link)
+            fs::create_hard_link(target, scratch.work() / "teko.out");
+        else
+            fs::create_symlink(target, scratch.work() / "teko.out");
+        RunResult result = scratch.run({"a.LOG"});
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(read_file(target), "precious\n") << c.name;
+        EXPECT_EQ(scratch.read(c.status == 0 ? "a.LOG" : "teko.out"), filtered) << c.name;
+        EXPECT_EQ(scratch.read(c.status == 0 ? "a.SAV" : "a.LOG"), log_text) << c.name;
+    }
+}
+
+TEST(WorkFile, a_descriptor_opened_on_an_old_one_never_sees_the_new_text)
+{
     Scratch scratch;
     scratch.write("a.LOG", log_text);
-    std::ofstream(scratch.root() / "precious", std::ios::binary) << "precious\n";
-    fs::create_symlink("../precious", scratch.work() / "teko.out");
+    fs::permissions(scratch.work() / "a.LOG", fs::perms::owner_read | fs::perms::owner_write);
+    scratch.write("teko.out", "left open to all\n");
+    std::ifstream earlier(scratch.work() / "teko.out", std::ios::binary);
+    RunResult result = scratch.run({"a.LOG"});
+    EXPECT_EQ(result.status, 0);
+    std::string seen((std::istreambuf_iterator<char>(earlier)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(seen, "left open to all\n");
+    EXPECT_EQ(scratch.read("a.LOG"), filtered);
+}
+
+TEST(WorkFile, one_that_cannot_be_removed_is_an_open_failure)
+{
+    Scratch scratch;
+    scratch.write("a.LOG", log_text);
+    fs::create_directory(scratch.work() / "teko.out");
     RunResult result = scratch.run({"a.LOG"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, shift_jis("teko.outはオープンできません\r\n"));
     EXPECT_EQ(scratch.read("a.LOG"), log_text);
-    EXPECT_EQ(scratch.read("../precious"), "precious\n");
+    EXPECT_FALSE(scratch.exists("a.SAV"));
 }
 
 TEST(WorkFile, failed_write_keeps_the_input_and_removes_the_work_file)

@@ -55,6 +55,7 @@ struct RunResult {
     int status = -1;      // exit status, or -1 when the program did not exit normally
     int signal = 0;       // the signal that ended it, if any
     std::string out;      // everything it wrote to standard output
+    std::string err;      // everything it wrote to standard error
 };
 
 struct RunOptions {
@@ -64,7 +65,9 @@ struct RunOptions {
     int umask = 022;
     std::string program = {};    // what to execute instead of bin/teko, e.g. a link to it
     std::string argument_0 = {}; // argv[0] when it should differ from the executed path
-    std::string output = {};     // a file for standard output in place of the pipe, e.g. /dev/full
+    std::vector<std::string> environment = {};  // added to LC_ALL and PATH
+    std::string output = {};     // a file for standard output (opened to append) in place of the pipe, e.g. /dev/full
+    bool close_standard_streams = false;  // start with descriptors 0, 1 and 2 closed
 };
 
 // A scratch tree: root/bin/teko with root/bin/teko.cfg (TEKO.EXE and

@@ -19,8 +19,9 @@ Running::Running(const Scratch& scratch, const std::vector<std::string>& argumen
     // A pipe rather than a file, so a file size limit set for the program
     // does not cut what it prints.
     int out_pipe[2];
+    int err_pipe[2];
     int peak_pipe[2] = {-1, -1};
-    if (pipe(out_pipe) != 0 || (measure_peak && pipe(peak_pipe) != 0))
+    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || (measure_peak && pipe(peak_pipe) != 0))
         throw std::runtime_error("pipe failed");
     std::string executed = options.program.empty() ? scratch.program().string() : options.program;
     std::vector<std::string> argv_strings = {options.argument_0.empty() ? executed : options.argument_0};
@@ -41,6 +42,7 @@ Running::Running(const Scratch& scratch, const std::vector<std::string>& argumen
         argv.push_back(s.data());
     argv.push_back(nullptr);
     std::vector<std::string> environment = {"LC_ALL=" + options.locale, "PATH=/usr/bin:/bin"};
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
 #if defined(TEKO_EMULATOR)
     // Where the emulator keeps its state, and how quiet it is.
     for (const char* name : {"HOME", "WINEPREFIX", "WINEDEBUG", "WINESERVER"})
@@ -57,17 +59,22 @@ Running::Running(const Scratch& scratch, const std::vector<std::string>& argumen
         throw std::runtime_error("fork failed");
     if (child_ == 0) {
         close(out_pipe[0]);
+        close(err_pipe[0]);
         if (measure_peak)
             close(peak_pipe[0]);
-        if (!options.output.empty()) {
-            int output = open(options.output.c_str(), O_WRONLY);
-            if (output < 0 || dup2(output, out_pipe[1]) < 0)
-                _exit(127);
-            close(output);
-        }
-        if (dup2(out_pipe[1], 1) < 0 || chdir(scratch.work().c_str()) != 0)
+        if (dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0 || chdir(scratch.work().c_str()) != 0)
             _exit(127);
         close(out_pipe[1]);
+        close(err_pipe[1]);
+        if (!options.output.empty()) {
+            int file = open(options.output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (file < 0 || dup2(file, 1) < 0)
+                _exit(127);
+            close(file);
+        }
+        if (options.close_standard_streams)
+            for (int fd = 0; fd <= 2; ++fd)
+                close(fd);
         umask(static_cast<mode_t>(options.umask));
         // The test may close its end on purpose; the program must meet that
         // as a shell's pipeline would.
@@ -85,7 +92,9 @@ Running::Running(const Scratch& scratch, const std::vector<std::string>& argumen
         _exit(127);
     }
     close(out_pipe[1]);
+    close(err_pipe[1]);
     out_fd_ = out_pipe[0];
+    err_fd_ = err_pipe[0];
     if (measure_peak) {
         close(peak_pipe[1]);
         peak_fd_ = peak_pipe[0];
@@ -101,6 +110,8 @@ Running::~Running()
         }
     }
     close_output();
+    if (err_fd_ >= 0)
+        close(err_fd_);
     if (peak_fd_ >= 0)
         close(peak_fd_);
 }
@@ -137,6 +148,16 @@ RunResult Running::finish()
     read_at_least(static_cast<std::size_t>(-1));
     close_output();
     RunResult result;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(err_fd_, buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        result.err.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(err_fd_);
+    err_fd_ = -1;
     int wait_status = 0;
     while (waitpid(child_, &wait_status, 0) < 0 && errno == EINTR) {
     }

@@ -44,6 +44,7 @@ public:
 private:
     pid_t child_ = -1;
     int out_fd_ = -1;
+    int err_fd_ = -1;
     int peak_fd_ = -1;
     std::string out_;
     long peak_kib_ = -1;

@@ -113,7 +113,9 @@ TEST(Store, a_work_file_that_cannot_take_the_name_is_removed_and_the_input_retur
     std::size_t at = result.out.find(refused);
     ASSERT_NE(at, std::string::npos) << result.out;
     EXPECT_EQ(result.out.substr(0, at), header(name) + cleaned);
-    EXPECT_NE(result.out.find(shift_jis("）。\r\n") + header("b.LOG") + cleaned, at), std::string::npos);
+    // Then what to do about it, and the next name.
+    EXPECT_NE(result.out.find(shift_jis("）。\r\n  TEKO はログのあるディレクトリで実行して下さい。\r\n") + header("b.LOG") + cleaned, at),
+              std::string::npos);
     EXPECT_EQ(scratch.read("b.LOG"), filtered);
     EXPECT_FALSE(scratch.exists("teko.out"));
 }
@@ -172,8 +174,12 @@ TEST(Store, a_console_that_cannot_be_written_ends_the_call)
     scratch.write("b.LOG", log_text);
     RunResult result = scratch.run({"a.LOG", "b.LOG"}, {.output = "/dev/full"});
     EXPECT_EQ(result.status, 1);
-    // The first run's files were placed before its output met the full device.
-    EXPECT_EQ(scratch.read("a.LOG"), filtered);
+    // The first run's report and summary met the full device before its
+    // renames, so nothing was placed; the call ended there.
+    EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（No space left on device）。a.LOGは変更していません\r\n"));
+    EXPECT_EQ(scratch.read("a.LOG"), log_text);
+    EXPECT_FALSE(scratch.exists("a.SAV"));
+    EXPECT_FALSE(scratch.exists("teko.out"));
     EXPECT_EQ(scratch.read("b.LOG"), log_text);
     EXPECT_FALSE(scratch.exists("b.SAV"));
 }

@@ -50,11 +50,11 @@ TEST_F(PlatformFiles, rename_never_replaces_an_existing_name)
 {
     write("a.LOG", "input");
     write("a.SAV", "old backup");
-    EXPECT_EQ(platform::rename_no_replace(path("a.LOG"), path("a.SAV")), -1);
+    EXPECT_EQ(platform::rename_no_replace(path("a.LOG"), path("a.SAV")), platform::RenameResult::failed);
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(read("a.LOG"), "input");
     EXPECT_EQ(read("a.SAV"), "old backup");
-    EXPECT_EQ(platform::rename_no_replace(path("a.LOG"), path("b.SAV")), 0);
+    EXPECT_EQ(platform::rename_no_replace(path("a.LOG"), path("b.SAV")), platform::RenameResult::renamed);
     EXPECT_FALSE(fs::exists(directory / "a.LOG"));
     EXPECT_EQ(read("b.SAV"), "input");
 }
@@ -100,10 +100,14 @@ TEST_F(PlatformFiles, a_read_only_work_file_is_written_and_still_removed)
     // The input's mode, read-only here, is the work file's from its creation;
     // the descriptor that created it still writes, and the program can still
     // throw the work file away.
+    write("a.LOG", "input");
+    fs::permissions(directory / "a.LOG", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    int model = platform::open_regular_for_reading(path("a.LOG"));
+    ASSERT_GE(model, 0);
     std::string work = path("teko.out");
-    int fd = platform::open_work_file(work.c_str(), 0444);
+    int fd = platform::create_work_file(work.c_str(), model);
+    platform::close_file(model);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(platform::file_mode(fd), 0444u);
     EXPECT_TRUE(platform::write_all(fd, "kept\r\n", 6));
     EXPECT_EQ(platform::close_file(fd), 0);
     EXPECT_EQ(read("teko.out"), "kept\r\n");
@@ -112,21 +116,30 @@ TEST_F(PlatformFiles, a_read_only_work_file_is_written_and_still_removed)
     EXPECT_FALSE(fs::exists(work));
 }
 
-TEST_F(PlatformFiles, an_existing_work_file_is_emptied)
+TEST_F(PlatformFiles, an_existing_work_file_is_never_opened_only_removed_as_a_name)
 {
-    write("teko.out", "left by an earlier run");
+    write("a.LOG", "input");
+    write("other", "someone else's file");
+    fs::create_hard_link(directory / "other", directory / "teko.out");
+    int model = platform::open_regular_for_reading(path("a.LOG"));
+    ASSERT_GE(model, 0);
     std::string work = path("teko.out");
-    int fd = platform::open_work_file(work.c_str(), 0644);
+    EXPECT_EQ(platform::create_work_file(work.c_str(), model), -1);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(platform::remove_name(work.c_str()), 0);
+    EXPECT_EQ(platform::remove_name(work.c_str()), 0) << "no name is no failure";
+    int fd = platform::create_work_file(work.c_str(), model);
+    platform::close_file(model);
     ASSERT_GE(fd, 0);
     EXPECT_TRUE(platform::write_all(fd, "new", 3));
     platform::close_file(fd);
     EXPECT_EQ(read("teko.out"), "new");
-    EXPECT_NE(fs::status(work).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(read("other"), "someone else's file");
 }
 
 TEST(Platform, own_path_is_the_full_path_of_the_test_program)
 {
-    fs::path own = platform::own_executable_path();
+    fs::path own = platform::own_executable_path("");
     EXPECT_TRUE(own.is_absolute()) << own;
     EXPECT_EQ(own.stem(), "teko_unit_tests");
 }
