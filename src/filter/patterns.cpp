@@ -93,6 +93,9 @@ void read_patterns(RunState& state)
             if (!comment)
                 state.pattern_line.append(reinterpret_cast<const char*>(piece.bytes.get()), piece.length);
         }
+        // The line feed counts too: a character cut by it is no UTF-8.
+        if (piece.has_line_feed)
+            check_utf8_piece(utf8, &line_feed, 1);
         // An empty line is a gap between groups of entries, not an entry.
         if (!comment && !state.pattern_line.empty())
             add_pattern(state.patterns, state.pattern_line, false);

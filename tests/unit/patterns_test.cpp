@@ -125,6 +125,7 @@ TEST_F(PatternFile, saved_as_utf8_each_entry_also_gets_its_cp932_form)
         {"Shift_JIS, byte for byte", sjis_prompt + "\r\n", {sjis_prompt}},
         {"Shift_JIS that happens to hold a mark later", ">next\n\xEF\xBB\xBF\n", {">next", "\xEF\xBB\xBF"}},
         {"UTF-8 but for one byte", "続\n\xff\n", {"続", "\xff"}},
+        {"a character cut by a line feed", "\xe3\x80\n\x91\n", {"\xe3\x80", "\x91"}},
         {"UTF-8 past 118 bytes stays whole", std::string(118, 'a') + "続\n",
          {std::string(118, 'a') + "続", std::string(118, 'a') + "\x91\xb1"}},
     };
