@@ -107,6 +107,8 @@ void index_line_starts(LineStarts& starts)
     std::memset(starts.pairs, 0, sizeof starts.pairs);
     std::memset(starts.quads, 0, sizeof starts.quads);
     std::memset(starts.short_pairs, 0, sizeof starts.short_pairs);
+    std::memset(starts.whole_pairs, 0, sizeof starts.whole_pairs);
+    std::memset(starts.triples, 0, sizeof starts.triples);
     starts.pair_start.clear();
     starts.keys.clear();
     for (const std::string& text : starts.sorted)
@@ -124,6 +126,12 @@ void index_line_starts(LineStarts& starts)
         }
         if (text.size() < 4) {
             starts.short_pairs[pair / 64] |= std::uint64_t{1} << (pair % 64);
+            if (text.size() == 2) {
+                starts.whole_pairs[pair / 64] |= std::uint64_t{1} << (pair % 64);
+            } else {
+                unsigned triple = triple_of(reinterpret_cast<const unsigned char*>(text.data()));
+                starts.triples[triple / 64] |= std::uint64_t{1} << (triple % 64);
+            }
         } else {
             unsigned quad = quad_of(reinterpret_cast<const unsigned char*>(text.data()));
             starts.quads[quad / 64] |= std::uint64_t{1} << (quad % 64);

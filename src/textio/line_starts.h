@@ -30,10 +30,14 @@ struct LineStarts {
     std::uint64_t pairs[65536 / 64] = {};
     std::uint32_t pairs_before[65536 / 64] = {};
     std::vector<std::size_t> pair_start;
-    // The pairs that begin a beginning shorter than four bytes; for the
-    // rest, one bit for a hash of the first four bytes of each beginning.
-    // Most lines that share two bytes with a beginning share no four.
+    // The pairs that begin a beginning shorter than four bytes, those that
+    // are a beginning themselves, and one bit for a hash of each beginning
+    // of three bytes; for the rest, one bit for a hash of the first four
+    // bytes of each beginning. Most lines that share two bytes with a
+    // beginning share no three or four.
     std::uint64_t short_pairs[65536 / 64] = {};
+    std::uint64_t whole_pairs[65536 / 64] = {};
+    std::uint64_t triples[65536 / 64] = {};
     std::uint64_t quads[65536 / 64] = {};
     // The beginnings of four bytes or more that share their first four lie
     // together in `sorted`; this table finds them by those four bytes
@@ -69,6 +73,13 @@ inline unsigned quad_of(const unsigned char* bytes)
     return (first_four_of(bytes) * 0x9E3779B1u) >> 16;
 }
 
+inline unsigned triple_of(const unsigned char* bytes)
+{
+    std::uint32_t first_three = static_cast<std::uint32_t>(bytes[0]) << 16 |
+                                static_cast<std::uint32_t>(bytes[1]) << 8 | bytes[2];
+    return (first_three * 0x9E3779B1u) >> 16;
+}
+
 // False when the line's first bytes already show that it begins with none
 // of the set: the test every line gets, cheap enough to make inline.
 inline bool may_begin_with_line_start(const LineStarts& starts, const unsigned char* line, std::size_t length)
@@ -82,8 +93,15 @@ inline bool may_begin_with_line_start(const LineStarts& starts, const unsigned c
     unsigned pair = static_cast<unsigned>(line[0]) << 8 | line[1];
     if ((starts.pairs[pair / 64] >> (pair % 64) & 1) == 0)
         return false;
-    if ((starts.short_pairs[pair / 64] >> (pair % 64) & 1) != 0)
-        return true;
+    if ((starts.short_pairs[pair / 64] >> (pair % 64) & 1) != 0) {
+        if ((starts.whole_pairs[pair / 64] >> (pair % 64) & 1) != 0)
+            return true;
+        if (length >= 3) {
+            unsigned triple = triple_of(line);
+            if ((starts.triples[triple / 64] >> (triple % 64) & 1) != 0)
+                return true;
+        }
+    }
     if (length < 4)
         return false;
     unsigned quad = quad_of(line);
