@@ -107,6 +107,7 @@ void fill_identity(const struct stat& status, FileIdentity& identity)
     identity.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
 }
 
+// The path with every link resolved, or "" when it cannot be.
 std::string resolved(const std::string& path)
 {
     char* full = ::realpath(path.c_str(), nullptr);
@@ -443,12 +444,8 @@ std::string match_name_ignoring_case(const std::string& path)
 
 std::string resolved_path(const std::string& path)
 {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr)
-        return path;
-    std::string full = resolved;
-    std::free(resolved);
-    return full;
+    std::string full = resolved(path);
+    return full.empty() ? path : full;
 }
 
 int console_descriptor()
