@@ -26,9 +26,10 @@ void show_help(RunState& state, std::string_view pattern_file);
 
 // Prints the summary (and a warning when `hidden_bytes` of text follow the
 // input's end-of-file mark), then removes the work file or puts it in the
-// input's place, provided the input is still the file `input` that was read.
-// Returns 0 when the last file operation succeeded, -1 when the placing
-// failed, 1 when the console failed or the work file could not be removed.
+// input's place, provided the input is still the file `input` that was read
+// and the work file's name still the file written. Returns 0 when the last
+// file operation succeeded, -1 when the placing failed, 1 when the console
+// failed, the work file could not be removed or was replaced.
 int finish_run(RunState& state, const std::string& input_name, const platform::FileIdentity& input,
                std::uint64_t hidden_bytes);
 

@@ -68,6 +68,14 @@ int finish_run(RunState& state, const std::string& input_name, const platform::F
         print_work_kept(state, work_file_name);
         return -1;
     }
+    // Only the file written here may take the input's place: where the
+    // directory cannot be locked, another run may have put its own work file
+    // under the name meanwhile.
+    if (!platform::work_file_in_place(state.work_file.fd, work_file_name)) {
+        close_text_writer(state.work_file);
+        console_print(state.console, work_replaced_text, {SystemName{work_file_name}, SystemName{input_name}});
+        return 1;
+    }
     int result = replace_input(state, input_name);
     close_text_writer(state.work_file);
     return result;

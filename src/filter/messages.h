@@ -50,6 +50,10 @@ constexpr std::string_view after_end_mark_text =
 // The input was changed while TEKO ran, so it was not replaced.
 constexpr std::string_view input_changed_text = "  %sは実行中に変更されたので置き換えていません。\n";
 
+// The work file was replaced by another file while TEKO ran, so the input
+// was left as it was.
+constexpr std::string_view work_replaced_text = "  %sが実行中に別のファイルに置き換えられたので、%sは変更していません。\n";
+
 // The filtered text is in the work file.
 constexpr std::string_view work_kept_text = "  削除後のテキストは %s にあります。\n";
 

@@ -101,6 +101,9 @@ int close_file(int fd);
 // another file system.
 RenameResult rename_no_replace(const std::string& from, const std::string& to);
 
+// True when the name `name` still reaches the work file open as `fd`.
+bool work_file_in_place(int fd, const std::string& name);
+
 // Renames the work file, open as `fd` under the name `from`, to `to`, never
 // replacing; where the system can, through the open file itself.
 RenameResult rename_work_file(int fd, const std::string& from, const std::string& to);

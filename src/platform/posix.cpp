@@ -407,6 +407,13 @@ RenameResult rename_no_replace(const std::string& from, const std::string& to)
     return rename_by_link(from.c_str(), to.c_str());
 }
 
+bool work_file_in_place(int fd, const std::string& name)
+{
+    struct stat written;
+    struct stat named;
+    return ::fstat(fd, &written) == 0 && ::lstat(name.c_str(), &named) == 0 && same_inode(written, named);
+}
+
 RenameResult rename_work_file(int, const std::string& from, const std::string& to)
 {
     return rename_no_replace(from, to);

@@ -476,6 +476,13 @@ RenameResult rename_no_replace(const std::string& from, const std::string& to)
     return rename_failed();
 }
 
+bool work_file_in_place(int, const std::string&)
+{
+    // The work file is held unshared from its creation on: nothing else can
+    // have taken its name.
+    return true;
+}
+
 RenameResult rename_work_file(int fd, const std::string&, const std::string& to)
 {
     // Through the handle that holds the work file unshared: no other program

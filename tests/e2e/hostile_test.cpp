@@ -277,6 +277,30 @@ TEST(Changed, an_input_replaced_or_changed_mid_run_is_not_overwritten)
     }
 }
 
+// Where the directory cannot be locked, a second run may take the work file's
+// name mid-run; its file must not take the first run's input's place.
+TEST(Changed, a_work_file_replaced_mid_run_is_not_placed)
+{
+    if (windows_program)
+        GTEST_SKIP() << "the work file is held unshared on Windows: nothing can take its name";
+    Scratch scratch;
+    const std::string text = busy_log();
+    scratch.write("a.LOG", text);
+    Running running(scratch, {"a.LOG"});
+    ASSERT_TRUE(running.read_at_least(output_mid_run));
+    const std::string other = "another run's text\r\n";
+    scratch.write("other.tmp", other);
+    fs::rename(scratch.work() / "other.tmp", scratch.work() / "teko.out");
+    RunResult result = running.finish();
+    EXPECT_EQ(result.status, 1);
+    std::string said = shift_jis("  teko.outが実行中に別のファイルに置き換えられたので、a.LOGは変更していません。\r\n");
+    ASSERT_GE(result.out.size(), said.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - said.size()), said);
+    EXPECT_TRUE(scratch.read("a.LOG") == text);
+    EXPECT_FALSE(scratch.exists("a.SAV"));
+    EXPECT_EQ(scratch.read("teko.out"), other);
+}
+
 TEST(Lock, a_second_run_in_the_same_directory_is_refused)
 {
     Scratch scratch;
