@@ -69,8 +69,13 @@ TEST(OddInput, lines_of_32_MiB_go_or_stay_whole_in_small_memory)
     RunResult result = big.finish();
     ASSERT_GT(big.peak_kib(), 0);
     RecordProperty("peak_kib", std::to_string(big.peak_kib()));
-    EXPECT_LT(big.peak_kib(), 16 * 1024) << "peak " << big.peak_kib() << " KiB, against " << small.peak_kib()
-                                         << " KiB for a two-byte file";
+    EXPECT_LT(big.peak_kib() - small.peak_kib(), 8 * 1024)
+        << "peak " << big.peak_kib() << " KiB, against " << small.peak_kib() << " KiB for a two-byte file";
+    // Under wine the peak is mostly wine's own, some 15 MiB that move from
+    // run to run, so only the growth over the two-byte file says anything.
+    if (!windows_program) {
+        EXPECT_LT(big.peak_kib(), 16 * 1024) << "peak " << big.peak_kib() << " KiB";
+    }
 
     // The prompt line is deleted whole and the long last line kept whole.
     EXPECT_EQ(result.status, 0);
