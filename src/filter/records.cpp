@@ -21,8 +21,7 @@ constexpr std::size_t number_width = 5;
 bool match_record(const PatternList& list, const RecordBuffer& record)
 {
     const unsigned char* bytes = record.bytes.get();
-    return list.has_empty_entry || (may_begin_with_line_start(list.starts, bytes, record.length) &&
-                                    begins_with_line_start(list.starts, bytes, record.length));
+    return list.has_empty_entry || begins_with_line_start(list.starts, bytes, record.length);
 }
 
 bool check_follow_blank(const RecordBuffer& record)
@@ -32,43 +31,49 @@ bool check_follow_blank(const RecordBuffer& record)
 
 void make_excerpt(const RecordBuffer& record, Excerpt& excerpt)
 {
+    excerpt.bytes = record.bytes.get();
     excerpt.length = std::min(record.length, excerpt_width);
     // The record holds more than the excerpt whenever the line goes on past
     // it (filter_records gives it room for one byte more).
     excerpt.cut = record.length > excerpt_width;
-    std::memcpy(excerpt.bytes, record.bytes.get(), excerpt.length);
-    std::memset(excerpt.bytes + excerpt.length, ' ', excerpt_width - excerpt.length);
 }
 
 void print_report_line(Console& console, std::uint64_t line_number, const Excerpt& excerpt)
 {
-    // Built in place rather than through the general print: when most lines
-    // are deleted, this line is the program's main output. Numbers of up to
-    // five digits are padded to five; longer ones stand as they are.
-    // The digits end the number's field; the field is copied whole and the
-    // line starts five columns before its end, or where the digits start.
-    // Copies of a fixed size cost no call.
+    // Built in place in the console's buffer rather than through the general
+    // print: when most lines are deleted, this line is the program's main
+    // output. Numbers of up to five digits are padded to five; longer ones
+    // stand as they are.
+    constexpr std::size_t longest = sizeof(CountDigits::bytes) + 2 + utf8_excerpt_capacity(excerpt_width) + 2;
+    TextWriter& out = console.out;
+    if (out.block_size - out.used < longest)
+        flush_text_writer(out);
+    unsigned char spare[longest];
+    bool in_place = out.block_size - out.used >= longest;
+    unsigned char* line = in_place ? out.block.get() + out.used : spare;
     CountDigits digits;
     std::memset(digits.bytes, ' ', sizeof digits.bytes);
-    std::string_view number = format_count(line_number, digits);
-    char field[sizeof digits.bytes + 4 + utf8_excerpt_capacity(excerpt_width)];
-    std::memcpy(field, digits.bytes, sizeof digits.bytes);
-    std::size_t at = sizeof digits.bytes;
-    char* line = field + at - std::max(number.size(), number_width);
-    field[at++] = ':';
-    field[at++] = ' ';
+    std::size_t width = std::max(format_count(line_number, digits).size(), number_width);
+    std::memcpy(line, digits.bytes + sizeof digits.bytes - width, width);
+    std::size_t at = width;
+    line[at++] = ':';
+    line[at++] = ' ';
+    unsigned char* field = line + at;
+    std::memset(field, ' ', excerpt_width);
+    std::memcpy(field, excerpt.bytes, excerpt.length);
     // ASCII reads the same in both encodings, and is most of what is deleted.
     // The whole field is tested: past the excerpt it holds spaces, and a
     // fixed length lets the test run as a few words without a loop.
-    if (console.utf8 && !is_ascii(excerpt.bytes, excerpt_width)) {
-        at += utf8_excerpt(excerpt.bytes, excerpt.length, excerpt.cut, excerpt_width, field + at);
-    } else {
-        std::memcpy(field + at, excerpt.bytes, excerpt_width);
+    if (console.utf8 && !is_ascii(field, excerpt_width))
+        at += utf8_excerpt(excerpt.bytes, excerpt.length, excerpt.cut, excerpt_width, reinterpret_cast<char*>(field));
+    else
         at += excerpt_width;
-    }
-    field[at++] = static_cast<char>(carriage_return);
-    field[at++] = static_cast<char>(line_feed);
-    write_bytes(console.out, line, static_cast<std::size_t>(field + at - line));
+    line[at++] = static_cast<unsigned char>(carriage_return);
+    line[at++] = static_cast<unsigned char>(line_feed);
+    if (in_place)
+        out.used += at;
+    else
+        write_bytes(out, spare, at);
 }
 
 void filter_records(RunState& state)
@@ -85,17 +90,16 @@ void filter_records(RunState& state)
     // Lines that begin with no entry are kept without being read one by one,
     // in runs; right after a match an empty line stops the run.
     bool plain_runs = !list.has_empty_entry;
-    Excerpt excerpt;
     for (;;) {
         PlainRun run;
         if (plain_runs) {
-            run = copy_plain_lines(state.input_file, state.work_file, list.starts, state.after_match);
+            run = copy_plain_lines(state.input_file, state.work_file, list.starts, state.after_match, state.record);
             if (run.lines != 0) {
                 state.line_number += run.lines;
                 state.after_match = false;
             }
         }
-        if (!read_record(state.input_file, state.record))
+        if (!run.line_taken && !read_record(state.input_file, state.record))
             break;
         ++state.line_number;
         if (state.after_match && check_follow_blank(state.record)) {
@@ -109,6 +113,7 @@ void filter_records(RunState& state)
             write_record(state.work_file, state.record);
             copy_rest_of_line(state.input_file, state.work_file);
         } else {
+            Excerpt excerpt;
             make_excerpt(state.record, excerpt);
             print_report_line(state.console, state.line_number, excerpt);
             ++state.deleted_count;

@@ -8,10 +8,11 @@
 
 namespace teko {
 
-// A line's first excerpt_width bytes, without its line feed, padded with
-// spaces after `length`: the report's column as it stands.
+// A line's first bytes, up to excerpt_width, without its line feed: the
+// report's column before it is padded. The bytes stay in the record they
+// were taken from.
 struct Excerpt {
-    unsigned char bytes[excerpt_width] = {};
+    const unsigned char* bytes = nullptr;
     std::size_t length = 0;
     bool cut = false;   // the record had more than the excerpt holds
 };
@@ -28,7 +29,8 @@ bool match_record(const PatternList& list, const RecordBuffer& record);
 // True when the line is empty: a line feed alone.
 bool check_follow_blank(const RecordBuffer& record);
 
-// Copies the line's first bytes, up to excerpt_width, into `excerpt`.
+// Takes the line's first bytes, up to excerpt_width, from `record`, which
+// must outlive the excerpt.
 void make_excerpt(const RecordBuffer& record, Excerpt& excerpt);
 
 // Prints the report line of a deleted line, as "%5d: %-70s\n" would; for a

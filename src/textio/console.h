@@ -50,16 +50,29 @@ struct CountDigits {
     char bytes[20];
 };
 
-// The decimal digits of `count`, written into `digits`. Inline: a report
-// line needs one, and there may be a report line for every line read.
+// The decimal digits of `count`, written into `digits`. Inline, and two
+// digits a step: a report line needs one, and there may be a report line for
+// every line read.
 inline std::string_view format_count(std::uint64_t count, CountDigits& digits)
 {
+    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324"
+                                    "25262728293031323334353637383940414243444546474849"
+                                    "50515253545556575859606162636465666768697071727374"
+                                    "75767778798081828384858687888990919293949596979899";
     char* end = digits.bytes + sizeof digits.bytes;
     char* at = end;
-    do {
-        *--at = static_cast<char>('0' + count % 10);
-        count /= 10;
-    } while (count != 0);
+    while (count >= 100) {
+        const char* pair = pairs + 2 * (count % 100);
+        count /= 100;
+        *--at = pair[1];
+        *--at = pair[0];
+    }
+    if (count >= 10) {
+        *--at = pairs[2 * count + 1];
+        *--at = pairs[2 * count];
+    } else {
+        *--at = static_cast<char>('0' + count);
+    }
     return std::string_view(at, static_cast<std::size_t>(end - at));
 }
 

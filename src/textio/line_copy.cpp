@@ -8,7 +8,26 @@
 
 namespace teko {
 
-PlainRun copy_plain_lines(TextReader& reader, TextWriter& writer, const LineStarts& stops, bool stop_at_blank)
+namespace {
+
+// Begins into `record` the line of `length` bytes at the reader's position,
+// which lies whole in the block and ends in CR LF: the same record and
+// reader position as read_record gives.
+void take_plain_line(TextReader& reader, RecordBuffer& record, std::size_t length)
+{
+    const unsigned char* line = reader.block.get() + reader.position;
+    bool whole = length < record.capacity;
+    record.length = whole ? length : record.capacity;
+    record.line_ends = record.has_line_feed = whole;
+    std::memcpy(record.bytes.get(), line, record.length);
+    reader.position += whole ? length + 2 : record.capacity;
+    reader.in_line = !whole;
+}
+
+}  // namespace
+
+PlainRun copy_plain_lines(TextReader& reader, TextWriter& writer, const LineStarts& stops, bool stop_at_blank,
+                          RecordBuffer& record)
 {
     PlainRun run;
     if (reader.in_line || !fill_block(reader))
@@ -21,19 +40,21 @@ PlainRun copy_plain_lines(TextReader& reader, TextWriter& writer, const LineStar
     // before it. In a plain run they come in pairs: a CR, then its LF.
     std::size_t index = start / 64;
     std::uint64_t word = index * 64 < reader.end ? words[index] & (~std::uint64_t{0} << (start % 64)) : 0;
+    std::size_t at = 0;
     for (;;) {
         while (word == 0 && ++index * 64 < reader.end)
             word = words[index];
         if (word == 0)
             break;
-        std::size_t at = index * 64 + static_cast<std::size_t>(std::countr_zero(word));
+        at = index * 64 + static_cast<std::size_t>(std::countr_zero(word));
         if (at + 1 >= reader.end || block[at] != carriage_return || block[at + 1] != line_feed)
             break;
-        if (stop_at_blank && at == start)
+        if (stop_at_blank && at == start) {
+            run.line_taken = true;
             break;
-        if (may_begin_with_line_start(stops, block + start, at - start) &&
-            begins_with_line_start(stops, block + start, at - start)) {
-            run.stopped_at_start = true;
+        }
+        if (begins_with_line_start(stops, block + start, at - start)) {
+            run.stopped_at_start = run.line_taken = true;
             break;
         }
         word &= word - 1;
@@ -46,6 +67,8 @@ PlainRun copy_plain_lines(TextReader& reader, TextWriter& writer, const LineStar
     }
     write_bytes(writer, block + reader.position, start - reader.position);
     reader.position = start;
+    if (run.line_taken)
+        take_plain_line(reader, record, at - start);
     return run;
 }
 

@@ -20,16 +20,22 @@ unsigned pair_of(const unsigned char* bytes)
 // two texts a < b, key(a) <= key(b): a smaller key means a smaller text.
 std::uint64_t key_of(const unsigned char* bytes, std::size_t length)
 {
-    if (length >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes, sizeof word);
+    auto big_endian = [](const unsigned char* at, auto word) {
+        std::memcpy(&word, at, sizeof word);
         if constexpr (std::endian::native == std::endian::little)
-            word = __builtin_bswap64(word);
-        return word;
-    }
+            word = sizeof word == 8 ? __builtin_bswap64(word) : __builtin_bswap32(word);
+        return static_cast<std::uint64_t>(word);
+    };
+    if (length >= 8)
+        return big_endian(bytes, std::uint64_t{});
+    // Two loads of four that overlap when the text is shorter than eight:
+    // the bytes both hold are the same, so or-ing them costs nothing.
+    if (length >= 4)
+        return big_endian(bytes, std::uint32_t{}) << 32 |
+               big_endian(bytes + length - 4, std::uint32_t{}) << (8 * (8 - length));
     std::uint64_t key = 0;
-    for (std::size_t at = 0; at < 8; ++at)
-        key = key << 8 | (at < length ? bytes[at] : 0);
+    for (std::size_t at = 0; at < length; ++at)
+        key |= static_cast<std::uint64_t>(bytes[at]) << (56 - 8 * at);
     return key;
 }
 
@@ -46,6 +52,23 @@ bool begins_with(const std::string& text, std::uint64_t text_key, const unsigned
     if (text.size() <= 8)
         return (line_key ^ text_key) >> (64 - 8 * text.size()) == 0;
     return std::memcmp(line, text.data(), text.size()) == 0;
+}
+
+// True when the line begins with one of the beginnings from `first` to
+// `last` (excluded); `line_key` is the line's key.
+bool begins_with_any(const LineStarts& starts, std::size_t first, std::size_t last, const unsigned char* line,
+                     std::size_t length, std::uint64_t line_key)
+{
+    for (std::size_t at = first; at < last; ++at)
+        if (begins_with(starts.sorted[at], starts.keys[at], line, length, line_key))
+            return true;
+    return false;
+}
+
+bool begins_with_any(const LineStarts& starts, std::size_t first, std::size_t last, const unsigned char* line,
+                     std::size_t length)
+{
+    return begins_with_any(starts, first, last, line, length, key_of(line, length));
 }
 
 // Where the probe for the group of `first_four` starts in a table of
@@ -170,12 +193,15 @@ void add_line_start(LineStarts& starts, std::string_view text, bool index)
         index_line_starts(starts);
 }
 
-bool begins_with_line_start(const LineStarts& starts, const unsigned char* line, std::size_t length)
+bool search_line_starts(const LineStarts& starts, const unsigned char* line, std::size_t length)
 {
-    if (!may_begin_with_line_start(starts, line, length))
-        return false;
     if (starts.single_byte[line[0]])
         return true;
+    // A set of a few, the usual pattern file, is tried whole: the index would
+    // cost more steps than it saves.
+    std::size_t count = starts.sorted.size();
+    if (count <= linear_search_limit)
+        return begins_with_any(starts, 0, count, line, length);
     // The beginnings that can match: those with the line's first two bytes
     // when one of them is shorter than four, else those with its first four
     // (the line has four, or the test above would have failed).
@@ -199,31 +225,24 @@ bool begins_with_line_start(const LineStarts& starts, const unsigned char* line,
         first = starts.quad_groups[slot].begin;
         last = starts.quad_groups[slot].end;
     }
-    std::uint64_t key = key_of(line, length);
     // A few are tried in turn; among more, the one that can match is the
     // last that sorts before the line or equals it, and keys decide most
     // steps of the search for it without a look at the bytes.
-    if (last - first > linear_search_limit) {
-        std::string_view text(reinterpret_cast<const char*>(line), length);
-        std::size_t low = first;
-        std::size_t high = last;
-        while (low < high) {
-            std::size_t middle = low + (high - low) / 2;
-            std::uint64_t other = starts.keys[middle];
-            if (key < other || (key == other && text < std::string_view(starts.sorted[middle])))
-                high = middle;
-            else
-                low = middle + 1;
-        }
-        if (low == first)
-            return false;
-        first = low - 1;
-        last = low;
+    if (last - first <= linear_search_limit)
+        return begins_with_any(starts, first, last, line, length);
+    std::uint64_t key = key_of(line, length);
+    std::string_view text(reinterpret_cast<const char*>(line), length);
+    std::size_t low = first;
+    std::size_t high = last;
+    while (low < high) {
+        std::size_t middle = low + (high - low) / 2;
+        std::uint64_t other = starts.keys[middle];
+        if (key < other || (key == other && text < std::string_view(starts.sorted[middle])))
+            high = middle;
+        else
+            low = middle + 1;
     }
-    for (std::size_t at = first; at < last; ++at)
-        if (begins_with(starts.sorted[at], starts.keys[at], line, length, key))
-            return true;
-    return false;
+    return low != first && begins_with_any(starts, low - 1, low, line, length, key);
 }
 
 }  // namespace teko

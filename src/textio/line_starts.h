@@ -57,8 +57,6 @@ void add_line_start(LineStarts& starts, std::string_view text, bool index = true
 // Rebuilds the index of the set after additions made without one.
 void index_line_starts(LineStarts& starts);
 
-// True when the `length` bytes at `line` begin with one of the set.
-bool begins_with_line_start(const LineStarts& starts, const unsigned char* line, std::size_t length);
 
 // A text's first four bytes as one number, and the bit of LineStarts::quads
 // that stands for them.
@@ -106,6 +104,16 @@ inline bool may_begin_with_line_start(const LineStarts& starts, const unsigned c
         return false;
     unsigned quad = quad_of(line);
     return (starts.quads[quad / 64] >> (quad % 64) & 1) != 0;
+}
+
+// The search among the beginnings that share the line's first bytes, for a
+// line that may_begin_with_line_start let through.
+bool search_line_starts(const LineStarts& starts, const unsigned char* line, std::size_t length);
+
+// True when the `length` bytes at `line` begin with one of the set.
+inline bool begins_with_line_start(const LineStarts& starts, const unsigned char* line, std::size_t length)
+{
+    return may_begin_with_line_start(starts, line, length) && search_line_starts(starts, line, length);
 }
 
 }  // namespace teko

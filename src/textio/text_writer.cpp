@@ -75,7 +75,7 @@ void flush_text_writer(TextWriter& writer)
     emit_block(writer);
 }
 
-void write_bytes(TextWriter& writer, const void* data, std::size_t size)
+void write_bytes_through(TextWriter& writer, const void* data, std::size_t size)
 {
     put_bytes(writer, data, size);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -37,8 +38,18 @@ void open_memory_writer(TextWriter& writer, std::string& sink,
 // its line feed.
 void write_record(TextWriter& writer, const RecordBuffer& record);
 
-// Writes bytes as they are, with no line-feed conversion.
-void write_bytes(TextWriter& writer, const void* data, std::size_t size);
+// Writes bytes as they are, with no line-feed conversion. Inline where they
+// fit the buffer: runs of kept lines and report lines come here one by one.
+void write_bytes_through(TextWriter& writer, const void* data, std::size_t size);
+inline void write_bytes(TextWriter& writer, const void* data, std::size_t size)
+{
+    if (size > writer.block_size - writer.used) {
+        write_bytes_through(writer, data, size);
+        return;
+    }
+    std::memcpy(writer.block.get() + writer.used, data, size);
+    writer.used += size;
+}
 
 // Writes text, each line feed as CR LF.
 void write_text(TextWriter& writer, const void* data, std::size_t size);

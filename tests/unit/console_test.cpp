@@ -59,7 +59,8 @@ TEST(Console, report_line_is_number_colon_and_padded_excerpt)
     for (std::uint64_t number : {std::uint64_t{1}, std::uint64_t{12}, std::uint64_t{32768}, std::uint64_t{123456}}) {
         for (const std::string& line : lines) {
             Excerpt excerpt;
-            make_excerpt(test::record_of(line), excerpt);
+            RecordBuffer record = test::record_of(line);
+            make_excerpt(record, excerpt);
             MemoryRun run;
             print_report_line(run.state.console, number, excerpt);
             EXPECT_EQ(run.console(), test::oracle_report_line(number, test::oracle_text(line).substr(0, 70)));

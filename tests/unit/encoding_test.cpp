@@ -177,8 +177,10 @@ TEST(ReportLine, excerpt_readable_on_a_utf8_console_and_the_bytes_as_they_are_on
     };
     for (const ExcerptCase& c : cases) {
         Excerpt excerpt;
-        make_excerpt(test::record_of(c.record), excerpt);
-        std::string bytes(reinterpret_cast<const char*>(excerpt.bytes), excerpt_width);
+        RecordBuffer record = test::record_of(c.record);
+        make_excerpt(record, excerpt);
+        std::string bytes = std::string(reinterpret_cast<const char*>(excerpt.bytes), excerpt.length) +
+                            std::string(excerpt_width - excerpt.length, ' ');
         for (bool utf8 : {false, true}) {
             MemoryRun run(utf8);
             print_report_line(run.state.console, 7, excerpt);
@@ -199,7 +201,8 @@ TEST(ReportLine, excerpt_is_cut_only_when_the_line_goes_on)
                           {std::string(119, 'x'), true}};
     for (const Case& c : cases) {
         Excerpt excerpt;
-        make_excerpt(test::record_of(c.record), excerpt);
+        RecordBuffer record = test::record_of(c.record);
+        make_excerpt(record, excerpt);
         EXPECT_EQ(excerpt.length, excerpt_width);
         EXPECT_EQ(excerpt.cut, c.cut) << c.record.size();
     }

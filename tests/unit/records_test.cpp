@@ -269,7 +269,8 @@ TEST(FilterRecords, report_numbers_fill_five_columns_and_are_never_cut)
     for (std::uint64_t number : {1ull, 99999ull, 100000ull, 4294967296ull, 18446744073709551615ull}) {
         test::MemoryRun run;
         Excerpt excerpt;
-        make_excerpt(record_of(">next\n"), excerpt);
+        RecordBuffer record = record_of(">next\n");
+        make_excerpt(record, excerpt);
         print_report_line(run.state.console, number, excerpt);
         EXPECT_EQ(run.console(), oracle_report_line(number, ">next"));
     }
