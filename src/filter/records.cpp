@@ -51,10 +51,11 @@ void print_report_line(Console& console, std::uint64_t line_number, const Excerp
     unsigned char spare[longest];
     bool in_place = out.block_size - out.used >= longest;
     unsigned char* line = in_place ? out.block.get() + out.used : spare;
-    CountDigits digits;
-    std::memset(digits.bytes, ' ', sizeof digits.bytes);
-    std::size_t width = std::max(format_count(line_number, digits).size(), number_width);
-    std::memcpy(line, digits.bytes + sizeof digits.bytes - width, width);
+    std::size_t width = number_width;
+    for (std::uint64_t limit = 100000; width < sizeof(CountDigits::bytes) && line_number >= limit; limit *= 10)
+        ++width;
+    std::memset(line, ' ', number_width);
+    put_count(line_number, reinterpret_cast<char*>(line) + width);
     std::size_t at = width;
     line[at++] = ':';
     line[at++] = ' ';

@@ -30,6 +30,14 @@ inline bool is_ascii(const unsigned char* bytes, std::size_t length)
         std::memcpy(&word, bytes + at, sizeof word);
         seen |= word;
     }
+    // The last word overlaps the one before rather than being taken a byte
+    // at a time.
+    if (at < length && length >= sizeof seen) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + length - sizeof seen, sizeof word);
+        seen |= word;
+        at = length;
+    }
     for (; at < length; ++at)
         seen |= bytes[at];
     return (seen & 0x8080808080808080u) == 0;
