@@ -16,29 +16,6 @@ unsigned pair_of(const unsigned char* bytes)
     return static_cast<unsigned>(bytes[0]) << 8 | bytes[1];
 }
 
-// A text's first eight bytes, first byte highest, zeros past its end. For
-// two texts a < b, key(a) <= key(b): a smaller key means a smaller text.
-std::uint64_t key_of(const unsigned char* bytes, std::size_t length)
-{
-    auto big_endian = [](const unsigned char* at, auto word) {
-        std::memcpy(&word, at, sizeof word);
-        if constexpr (std::endian::native == std::endian::little)
-            word = sizeof word == 8 ? __builtin_bswap64(word) : __builtin_bswap32(word);
-        return static_cast<std::uint64_t>(word);
-    };
-    if (length >= 8)
-        return big_endian(bytes, std::uint64_t{});
-    // Two loads of four that overlap when the text is shorter than eight:
-    // the bytes both hold are the same, so or-ing them costs nothing.
-    if (length >= 4)
-        return big_endian(bytes, std::uint32_t{}) << 32 |
-               big_endian(bytes + length - 4, std::uint32_t{}) << (8 * (8 - length));
-    std::uint64_t key = 0;
-    for (std::size_t at = 0; at < length; ++at)
-        key |= static_cast<std::uint64_t>(bytes[at]) << (56 - 8 * at);
-    return key;
-}
-
 // Beginnings sharing their first two bytes that are tried one by one
 // rather than searched for.
 constexpr std::size_t linear_search_limit = 4;
@@ -167,6 +144,16 @@ void index_line_starts(LineStarts& starts)
         starts.pairs_before[word] = count;
         count += bits_in(starts.pairs[word]);
     }
+    starts.few = 0;
+    if (starts.sorted.size() <= std::size(starts.few_keys) &&
+        std::all_of(starts.sorted.begin(), starts.sorted.end(), [](const std::string& text) { return text.size() <= 8; })) {
+        for (const std::string& text : starts.sorted) {
+            starts.few_lengths[starts.few] = text.size();
+            starts.few_masks[starts.few] = ~std::uint64_t{0} << (64 - 8 * text.size());
+            starts.few_keys[starts.few] = key_of(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+            ++starts.few;
+        }
+    }
     std::memset(starts.single_byte, 0, sizeof starts.single_byte);
     std::memset(starts.first_byte, 0, sizeof starts.first_byte);
     for (const std::string& entry : starts.sorted) {
@@ -197,11 +184,6 @@ bool search_line_starts(const LineStarts& starts, const unsigned char* line, std
 {
     if (starts.single_byte[line[0]])
         return true;
-    // A set of a few, the usual pattern file, is tried whole: the index would
-    // cost more steps than it saves.
-    std::size_t count = starts.sorted.size();
-    if (count <= linear_search_limit)
-        return begins_with_any(starts, 0, count, line, length);
     // The beginnings that can match: those with the line's first two bytes
     // when one of them is shorter than four, else those with its first four
     // (the line has four, or the test above would have failed).

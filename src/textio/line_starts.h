@@ -4,8 +4,10 @@
 // those two.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +50,13 @@ struct LineStarts {
         std::uint32_t end = 0;
     };
     std::vector<QuadGroup> quad_groups;
+    // A set of up to four beginnings of up to eight bytes each, the usual
+    // pattern file, is tried whole, each by one comparison of keys (see
+    // key_of), without the index: `few` is how many, 0 for any other set.
+    std::size_t few = 0;
+    std::uint64_t few_keys[4] = {};
+    std::uint64_t few_masks[4] = {};   // the key's bits that the beginning fills
+    std::size_t few_lengths[4] = {};
 };
 
 // Adds `text` (not empty) to the set; with `index` false, the set is not to
@@ -76,6 +85,29 @@ inline unsigned triple_of(const unsigned char* bytes)
     std::uint32_t first_three = static_cast<std::uint32_t>(bytes[0]) << 16 |
                                 static_cast<std::uint32_t>(bytes[1]) << 8 | bytes[2];
     return (first_three * 0x9E3779B1u) >> 16;
+}
+
+// A text's first eight bytes, first byte highest, zeros past its end. For
+// two texts a < b, key(a) <= key(b): a smaller key means a smaller text.
+inline std::uint64_t key_of(const unsigned char* bytes, std::size_t length)
+{
+    auto big_endian = [](const unsigned char* at, auto word) {
+        std::memcpy(&word, at, sizeof word);
+        if constexpr (std::endian::native == std::endian::little)
+            word = sizeof word == 8 ? __builtin_bswap64(word) : __builtin_bswap32(word);
+        return static_cast<std::uint64_t>(word);
+    };
+    if (length >= 8)
+        return big_endian(bytes, std::uint64_t{});
+    // Two loads of four that overlap when the text is shorter than eight:
+    // the bytes both hold are the same, so or-ing them costs nothing.
+    if (length >= 4)
+        return big_endian(bytes, std::uint32_t{}) << 32 |
+               big_endian(bytes + length - 4, std::uint32_t{}) << (8 * (8 - length));
+    std::uint64_t key = 0;
+    for (std::size_t at = 0; at < length; ++at)
+        key |= static_cast<std::uint64_t>(bytes[at]) << (56 - 8 * at);
+    return key;
 }
 
 // False when the line's first bytes already show that it begins with none
@@ -113,6 +145,15 @@ bool search_line_starts(const LineStarts& starts, const unsigned char* line, std
 // True when the `length` bytes at `line` begin with one of the set.
 inline bool begins_with_line_start(const LineStarts& starts, const unsigned char* line, std::size_t length)
 {
+    if (starts.few != 0) {
+        if (length == 0 || !starts.first_byte[line[0]])
+            return false;
+        std::uint64_t key = key_of(line, length);
+        for (std::size_t at = 0; at < starts.few; ++at)
+            if (starts.few_lengths[at] <= length && (key & starts.few_masks[at]) == starts.few_keys[at])
+                return true;
+        return false;
+    }
     return may_begin_with_line_start(starts, line, length) && search_line_starts(starts, line, length);
 }
 

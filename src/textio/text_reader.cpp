@@ -45,7 +45,7 @@ bool refill(TextReader& reader)
         reader.exhausted = true;
         reader.end_mark_offset = static_cast<std::int64_t>(block_start + reader.end);
     }
-    map_line_breaks(reader.block.get(), reader.end, reader.breaks.get());
+    map_line_breaks(reader.block.get(), reader.end, reader.carriage_returns.get(), reader.line_feeds.get());
     return reader.end > 0;
 }
 
@@ -64,7 +64,7 @@ void fill_record(TextReader& reader, RecordBuffer& record)
         }
         const unsigned char* block = reader.block.get();
         std::size_t limit = std::min(reader.end, reader.position + (record.capacity - record.length));
-        std::size_t at = find_line_break(reader.breaks.get(), reader.position, limit);
+        std::size_t at = find_line_break(reader.carriage_returns.get(), reader.line_feeds.get(), reader.position, limit);
         std::memcpy(record.bytes.get() + record.length, block + reader.position, at - reader.position);
         record.length += at - reader.position;
         reader.position = at;
@@ -86,7 +86,8 @@ void fill_record(TextReader& reader, RecordBuffer& record)
 void start_reader(TextReader& reader, std::size_t block_size)
 {
     reader.block = std::make_unique<unsigned char[]>(block_size + line_break_slack);
-    reader.breaks = std::make_unique<std::uint64_t[]>(line_break_words(block_size));
+    reader.carriage_returns = std::make_unique<std::uint64_t[]>(line_break_words(block_size));
+    reader.line_feeds = std::make_unique<std::uint64_t[]>(line_break_words(block_size));
     reader.block_size = block_size;
     reader.position = reader.end = 0;
     reader.exhausted = false;
@@ -180,7 +181,8 @@ void close_text_reader(TextReader& reader)
     reader.fd = -1;
     reader.in_line = false;
     reader.block.reset();
-    reader.breaks.reset();
+    reader.carriage_returns.reset();
+    reader.line_feeds.reset();
 }
 
 }  // namespace teko

@@ -129,14 +129,16 @@ TEST(FilterRecords, decision_of_match_record_and_check_follow_blank)
     EXPECT_FALSE(check_follow_blank(record_of("x")));
 }
 
-// An index over many entries gives what trying each in turn gives: entries
-// that begin with others, one-byte entries, and bytes that sort high.
+// An index over many entries, or the direct test of a few, gives what trying
+// each in turn gives: entries that begin with others, one-byte entries,
+// entries on both sides of eight bytes, lines that begin with an entry or
+// with all but its last byte, NUL bytes and bytes that sort high.
 TEST(FilterRecords, many_entries_match_as_trying_each_would)
 {
     std::mt19937 random(1000);
-    std::uniform_int_distribution<int> length(1, 6);
-    std::uniform_int_distribution<int> byte(0, 3);
-    static const char bytes[] = {'a', 'b', '\x82', '\xff'};
+    std::uniform_int_distribution<int> length(1, 9);
+    std::uniform_int_distribution<int> byte(0, 4);
+    static const char bytes[] = {'a', 'b', '\x82', '\xff', '\0'};
     auto make = [&](int size) {
         std::string text;
         for (int i = 0; i < size; ++i)
@@ -153,6 +155,10 @@ TEST(FilterRecords, many_entries_match_as_trying_each_would)
         ASSERT_EQ(list.entries, entries);
         for (int i = 0; i < 50; ++i) {
             std::string line = make(length(random) + 1);
+            if (i % 3 != 0) {
+                const std::string& entry = entries[static_cast<std::size_t>(i) % entries.size()];
+                line = (i % 3 == 1 ? entry : entry.substr(0, entry.size() - 1)) + line.substr(0, i % 4);
+            }
             bool expected = false;
             for (const std::string& entry : entries)
                 expected |= line.starts_with(entry);
