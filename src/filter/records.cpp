@@ -60,15 +60,16 @@ void print_report_line(Console& console, std::uint64_t line_number, const Excerp
     line[at++] = ':';
     line[at++] = ' ';
     unsigned char* field = line + at;
-    std::memset(field, ' ', excerpt_width);
-    std::memcpy(field, excerpt.bytes, excerpt.length);
     // ASCII reads the same in both encodings, and is most of what is deleted.
-    // The whole field is tested: past the excerpt it holds spaces, and a
-    // fixed length lets the test run as a few words without a loop.
-    if (console.utf8 && !is_ascii(field, excerpt_width))
+    // The excerpt is tested where it stands, not in the line just built:
+    // reading back bytes stored a moment ago in other widths stalls.
+    if (console.utf8 && !is_ascii(excerpt.bytes, excerpt.length)) {
         at += utf8_excerpt(excerpt.bytes, excerpt.length, excerpt.cut, excerpt_width, reinterpret_cast<char*>(field));
-    else
+    } else {
+        std::memset(field, ' ', excerpt_width);
+        std::memcpy(field, excerpt.bytes, excerpt.length);
         at += excerpt_width;
+    }
     line[at++] = static_cast<unsigned char>(carriage_return);
     line[at++] = static_cast<unsigned char>(line_feed);
     if (in_place)
