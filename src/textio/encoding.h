@@ -23,23 +23,28 @@ std::uint32_t utf8_code_point(const unsigned char* bytes, int length);
 // line on a UTF-8 console asks it, and most excerpts are ASCII.
 inline bool is_ascii(const unsigned char* bytes, std::size_t length)
 {
+    // What a whole word cannot take is taken in loads that overlap what was
+    // seen, not a byte at a time.
     std::uint64_t seen = 0;
-    std::size_t at = 0;
-    for (; at + sizeof seen <= length; at += sizeof seen) {
+    if (length >= sizeof seen) {
+        std::size_t at = 0;
         std::uint64_t word;
-        std::memcpy(&word, bytes + at, sizeof word);
+        for (; at + sizeof word <= length; at += sizeof word) {
+            std::memcpy(&word, bytes + at, sizeof word);
+            seen |= word;
+        }
+        std::memcpy(&word, bytes + length - sizeof word, sizeof word);
         seen |= word;
+    } else if (length >= 4) {
+        std::uint32_t first;
+        std::uint32_t last;
+        std::memcpy(&first, bytes, sizeof first);
+        std::memcpy(&last, bytes + length - sizeof last, sizeof last);
+        seen = first | last;
+    } else {
+        for (std::size_t at = 0; at < length; ++at)
+            seen |= bytes[at];
     }
-    // The last word overlaps the one before rather than being taken a byte
-    // at a time.
-    if (at < length && length >= sizeof seen) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + length - sizeof seen, sizeof word);
-        seen |= word;
-        at = length;
-    }
-    for (; at < length; ++at)
-        seen |= bytes[at];
     return (seen & 0x8080808080808080u) == 0;
 }
 

@@ -12,43 +12,6 @@ namespace teko {
 
 namespace {
 
-// Fetches the next block, maps its line breaks, and cuts it at a 0x1A,
-// after which nothing more is read. False when no byte can be taken any more.
-bool refill(TextReader& reader)
-{
-    if (reader.exhausted)
-        return false;
-    long count;
-    if (reader.fd >= 0) {
-        count = platform::read_some(reader.fd, reader.block.get(), reader.block_size);
-        if (count < 0)
-            reader.error = errno;
-    } else {
-        std::size_t left = reader.memory.size() - reader.memory_offset;
-        std::size_t size = std::min(left, reader.block_size);
-        std::memcpy(reader.block.get(), reader.memory.data() + reader.memory_offset, size);
-        reader.memory_offset += size;
-        count = static_cast<long>(size);
-    }
-    if (count <= 0) {
-        reader.exhausted = true;
-        return false;
-    }
-    reader.position = 0;
-    reader.end = static_cast<std::size_t>(count);
-    std::uint64_t block_start = reader.taken;
-    reader.taken += reader.end;
-    // The C library's search for a 0x1A is faster than a third comparison
-    // in the map's loop.
-    if (const void* stop = std::memchr(reader.block.get(), end_of_text, reader.end)) {
-        reader.end = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - reader.block.get());
-        reader.exhausted = true;
-        reader.end_mark_offset = static_cast<std::int64_t>(block_start + reader.end);
-    }
-    map_line_breaks(reader.block.get(), reader.end, reader.carriage_returns.get(), reader.line_feeds.get());
-    return reader.end > 0;
-}
-
 // Takes bytes of the current line into `record` until the line ends or the
 // record is full. Each pass copies up to the next CR or LF, found in the bit
 // map; a CR is dropped and the pass goes on.
@@ -128,9 +91,41 @@ void open_memory_reader(TextReader& reader, std::string_view bytes, std::size_t 
     start_reader(reader, std::max<std::size_t>(block_size, 1));
 }
 
-bool fill_block(TextReader& reader)
+// Fetches the next block, maps its line breaks, and cuts it at a 0x1A,
+// after which nothing more is read. False when no byte can be taken any more.
+bool refill_block(TextReader& reader)
 {
-    return reader.position < reader.end || refill(reader);
+    if (reader.exhausted)
+        return false;
+    long count;
+    if (reader.fd >= 0) {
+        count = platform::read_some(reader.fd, reader.block.get(), reader.block_size);
+        if (count < 0)
+            reader.error = errno;
+    } else {
+        std::size_t left = reader.memory.size() - reader.memory_offset;
+        std::size_t size = std::min(left, reader.block_size);
+        std::memcpy(reader.block.get(), reader.memory.data() + reader.memory_offset, size);
+        reader.memory_offset += size;
+        count = static_cast<long>(size);
+    }
+    if (count <= 0) {
+        reader.exhausted = true;
+        return false;
+    }
+    reader.position = 0;
+    reader.end = static_cast<std::size_t>(count);
+    std::uint64_t block_start = reader.taken;
+    reader.taken += reader.end;
+    // The C library's search for a 0x1A is faster than a third comparison
+    // in the map's loop.
+    if (const void* stop = std::memchr(reader.block.get(), end_of_text, reader.end)) {
+        reader.end = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - reader.block.get());
+        reader.exhausted = true;
+        reader.end_mark_offset = static_cast<std::int64_t>(block_start + reader.end);
+    }
+    map_line_breaks(reader.block.get(), reader.end, reader.carriage_returns.get(), reader.line_feeds.get());
+    return reader.end > 0;
 }
 
 RawPiece take_line_piece(TextReader& reader)

@@ -77,9 +77,16 @@ struct RawPiece {
 };
 RawPiece take_line_piece(TextReader& reader);
 
-// Makes bytes available in the block when none are left; false when the
+// Fetches the next block when none of this one is left: false when the
 // input has no more.
-bool fill_block(TextReader& reader);
+bool refill_block(TextReader& reader);
+
+// Makes bytes available in the block when none are left; false when the
+// input has no more. Inline: every line and run asks it.
+inline bool fill_block(TextReader& reader)
+{
+    return reader.position < reader.end || refill_block(reader);
+}
 
 void close_text_reader(TextReader& reader);
 

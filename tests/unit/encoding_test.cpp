@@ -75,6 +75,22 @@ TEST(Utf8, checked_in_pieces_that_split_characters)
     }
 }
 
+// The test is taken in words and overlapping loads: a byte with its high bit
+// set is seen wherever it stands, in every length around the word sizes.
+TEST(Ascii, a_high_byte_is_seen_at_every_position)
+{
+    for (std::size_t length = 0; length <= 20; ++length) {
+        std::string text(length, 'a');
+        EXPECT_TRUE(is_ascii(reinterpret_cast<const unsigned char*>(text.data()), length)) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string marked = text;
+            marked[at] = '\x80';
+            EXPECT_FALSE(is_ascii(reinterpret_cast<const unsigned char*>(marked.data()), length))
+                << "length " << length << ", at " << at;
+        }
+    }
+}
+
 TEST(TerminalColumns, wide_two_combining_none_the_rest_one)
 {
     struct Case {
