@@ -1,7 +1,5 @@
-// The line-break bit maps: one bit for each CR of a block and one for each LF,
-// so that a line's end is found with a few word loads instead of a scan per
-// line, and a run of lines ending in CR LF is told from the rest a word at a
-// time.
+// The line-break bit map: one bit for each CR and LF of a block, so that a
+// line's end is found with a few word loads instead of a scan per line.
 #pragma once
 
 #include <algorithm>
@@ -25,25 +23,23 @@ constexpr std::size_t line_break_words(std::size_t size)
     return size / 64 + 2;
 }
 
-// Marks every CR of `size` bytes in `carriage_returns` and every LF in
-// `line_feeds`, one bit per byte, 64 bytes a word; the bits past `size` in
-// the last word are clear. Up to 63 bytes past `size` are read.
-void map_line_breaks(const unsigned char* bytes, std::size_t size, std::uint64_t* carriage_returns,
-                     std::uint64_t* line_feeds);
+// Marks every CR and LF of `size` bytes in `words`, one bit per byte, 64
+// bytes a word. Up to 63 bytes past `size` are read, and their bits are not
+// to be trusted.
+void map_line_breaks(const unsigned char* bytes, std::size_t size, std::uint64_t* words);
 
-// Offset of the first CR or LF in [from, limit), or `limit` when none is.
+// Offset of the first marked byte in [from, limit), or `limit` when none is.
 // Inline: it runs once or twice for every line that is not in a plain run.
-inline std::size_t find_line_break(const std::uint64_t* carriage_returns, const std::uint64_t* line_feeds,
-                                   std::size_t from, std::size_t limit)
+inline std::size_t find_line_break(const std::uint64_t* words, std::size_t from, std::size_t limit)
 {
     if (from >= limit)
         return limit;
     std::size_t index = from / 64;
-    std::uint64_t word = (carriage_returns[index] | line_feeds[index]) & (~std::uint64_t{0} << (from % 64));
+    std::uint64_t word = words[index] & (~std::uint64_t{0} << (from % 64));
     while (word == 0) {
         if (++index * 64 >= limit)
             return limit;
-        word = carriage_returns[index] | line_feeds[index];
+        word = words[index];
     }
     return std::min(index * 64 + static_cast<std::size_t>(std::countr_zero(word)), limit);
 }

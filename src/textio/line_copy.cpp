@@ -33,62 +33,42 @@ PlainRun copy_plain_lines(TextReader& reader, TextWriter& writer, const LineStar
     if (reader.in_line || !fill_block(reader))
         return run;
     const unsigned char* block = reader.block.get();
-    const std::size_t begin = reader.position;
-    const std::size_t end = reader.end;
-    // Right after a match only the first line can be the empty one that
-    // goes with it.
-    if (stop_at_blank && (block[begin] == carriage_return || block[begin] == line_feed)) {
-        if (begin + 1 < end && block[begin] == carriage_return && block[begin + 1] == line_feed) {
-            run.line_taken = true;
-            take_plain_line(reader, record, 0);
-        }
-        return run;
-    }
-    // A word at a time: in a plain run every CR has its LF right after it
-    // and every LF its CR right before, so the LFs are the CRs moved up by
-    // one; the first bit where they differ ends the run at the line that
-    // holds it. Within that, each line is only asked whether its first byte
-    // could begin a stop.
-    const std::uint64_t* crs = reader.carriage_returns.get();
-    const std::uint64_t* lfs = reader.line_feeds.get();
-    std::size_t line_start = begin;
-    std::uint64_t lines = 0;
-    std::size_t index = begin / 64;
-    std::size_t last = (end - 1) / 64;
-    // The map's bits past the end are clear; those before the run are left
-    // out of its first word.
-    std::uint64_t cr = crs[index] & (~std::uint64_t{0} << (begin % 64));
-    std::uint64_t lf = lfs[index] & (~std::uint64_t{0} << (begin % 64));
-    std::uint64_t carry = 0;  // the CR of the word before, in its top bit
+    const std::uint64_t* words = reader.breaks.get();
+    std::size_t start = reader.position;
+    // The bits are taken off a word one by one rather than looked up from
+    // each line's start, so that one line's end does not wait for the one
+    // before it. In a plain run they come in pairs: a CR, then its LF.
+    std::size_t index = start / 64;
+    std::uint64_t word = index * 64 < reader.end ? words[index] & (~std::uint64_t{0} << (start % 64)) : 0;
+    std::size_t at = 0;
     for (;;) {
-        std::uint64_t odd = (cr << 1 | carry) ^ lf;
-        // The line ends before the first odd bit are those of plain lines.
-        std::uint64_t ends = odd != 0 ? lf & ((odd & (~odd + 1)) - 1) : lf;
-        for (; ends != 0; ends &= ends - 1) {
-            std::size_t line_end = index * 64 + static_cast<std::size_t>(std::countr_zero(ends));
-            if (stops.first_byte[block[line_start]]) [[unlikely]] {
-                std::size_t length = line_end - 1 - line_start;
-                if (begins_with_line_start(stops, block + line_start, length)) {
-                    run.lines = lines;
-                    run.stopped_at_start = run.line_taken = true;
-                    write_bytes(writer, block + begin, line_start - begin);
-                    reader.position = line_start;
-                    take_plain_line(reader, record, length);
-                    return run;
-                }
-            }
-            line_start = line_end + 1;
-            ++lines;
-        }
-        if (odd != 0 || ++index > last)
+        while (word == 0 && ++index * 64 < reader.end)
+            word = words[index];
+        if (word == 0)
             break;
-        carry = cr >> 63;
-        cr = crs[index];
-        lf = lfs[index];
+        at = index * 64 + static_cast<std::size_t>(std::countr_zero(word));
+        if (at + 1 >= reader.end || block[at] != carriage_return || block[at + 1] != line_feed)
+            break;
+        if (stop_at_blank && at == start) {
+            run.line_taken = true;
+            break;
+        }
+        if (begins_with_line_start(stops, block + start, at - start)) {
+            run.stopped_at_start = run.line_taken = true;
+            break;
+        }
+        word &= word - 1;
+        if (at % 64 == 63)
+            word = words[++index] & ~std::uint64_t{1};
+        else
+            word &= word - 1;
+        start = at + 2;
+        ++run.lines;
     }
-    run.lines = lines;
-    write_bytes(writer, block + begin, line_start - begin);
-    reader.position = line_start;
+    write_bytes(writer, block + reader.position, start - reader.position);
+    reader.position = start;
+    if (run.line_taken)
+        take_plain_line(reader, record, at - start);
     return run;
 }
 

@@ -27,7 +27,7 @@ void fill_record(TextReader& reader, RecordBuffer& record)
         }
         const unsigned char* block = reader.block.get();
         std::size_t limit = std::min(reader.end, reader.position + (record.capacity - record.length));
-        std::size_t at = find_line_break(reader.carriage_returns.get(), reader.line_feeds.get(), reader.position, limit);
+        std::size_t at = find_line_break(reader.breaks.get(), reader.position, limit);
         std::memcpy(record.bytes.get() + record.length, block + reader.position, at - reader.position);
         record.length += at - reader.position;
         reader.position = at;
@@ -49,8 +49,7 @@ void fill_record(TextReader& reader, RecordBuffer& record)
 void start_reader(TextReader& reader, std::size_t block_size)
 {
     reader.block = std::make_unique<unsigned char[]>(block_size + line_break_slack);
-    reader.carriage_returns = std::make_unique<std::uint64_t[]>(line_break_words(block_size));
-    reader.line_feeds = std::make_unique<std::uint64_t[]>(line_break_words(block_size));
+    reader.breaks = std::make_unique<std::uint64_t[]>(line_break_words(block_size));
     reader.block_size = block_size;
     reader.position = reader.end = 0;
     reader.exhausted = false;
@@ -124,7 +123,7 @@ bool refill_block(TextReader& reader)
         reader.exhausted = true;
         reader.end_mark_offset = static_cast<std::int64_t>(block_start + reader.end);
     }
-    map_line_breaks(reader.block.get(), reader.end, reader.carriage_returns.get(), reader.line_feeds.get());
+    map_line_breaks(reader.block.get(), reader.end, reader.breaks.get());
     return reader.end > 0;
 }
 
@@ -176,8 +175,7 @@ void close_text_reader(TextReader& reader)
     reader.fd = -1;
     reader.in_line = false;
     reader.block.reset();
-    reader.carriage_returns.reset();
-    reader.line_feeds.reset();
+    reader.breaks.reset();
 }
 
 }  // namespace teko

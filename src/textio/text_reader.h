@@ -38,8 +38,7 @@ struct TextReader {
     std::string_view memory;           // the source when fd is -1
     std::size_t memory_offset = 0;
     std::unique_ptr<unsigned char[]> block;
-    std::unique_ptr<std::uint64_t[]> carriage_returns;  // a bit for each CR of block
-    std::unique_ptr<std::uint64_t[]> line_feeds;        // ... and for each LF
+    std::unique_ptr<std::uint64_t[]> breaks;  // a bit for each CR and LF of block
     std::size_t block_size = 0;
     std::size_t position = 0;          // next byte of block not taken yet
     std::size_t end = 0;               // bytes of block that may be taken
