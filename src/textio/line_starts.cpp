@@ -104,11 +104,24 @@ unsigned bits_in(std::uint64_t word)
 
 void index_line_starts(LineStarts& starts)
 {
+    // Sorted once here rather than kept in order as they come: a pattern
+    // file of thousands of entries would otherwise cost a move of the rest
+    // for each. A beginning that begins with the one kept before it adds
+    // nothing.
+    std::vector<std::string>& sorted = starts.sorted;
+    std::sort(sorted.begin(), sorted.end());
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < sorted.size(); ++at)
+        if (kept == 0 || !sorted[at].starts_with(sorted[kept - 1])) {
+            if (kept != at)
+                sorted[kept] = std::move(sorted[at]);
+            ++kept;
+        }
+    sorted.resize(kept);
     std::memset(starts.pairs, 0, sizeof starts.pairs);
-    std::memset(starts.quads, 0, sizeof starts.quads);
     std::memset(starts.short_pairs, 0, sizeof starts.short_pairs);
-    std::memset(starts.whole_pairs, 0, sizeof starts.whole_pairs);
-    std::memset(starts.triples, 0, sizeof starts.triples);
+    std::memset(starts.hashes, 0, sizeof starts.hashes);
+    std::fill(std::begin(starts.hashed), std::end(starts.hashed), false);
     starts.pair_start.clear();
     starts.keys.clear();
     for (const std::string& text : starts.sorted)
@@ -124,18 +137,13 @@ void index_line_starts(LineStarts& starts)
             starts.pair_start.push_back(at);
             last = pair;
         }
-        if (text.size() < 4) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        if (text.size() < 4)
             starts.short_pairs[pair / 64] |= std::uint64_t{1} << (pair % 64);
-            if (text.size() == 2) {
-                starts.whole_pairs[pair / 64] |= std::uint64_t{1} << (pair % 64);
-            } else {
-                unsigned triple = triple_of(reinterpret_cast<const unsigned char*>(text.data()));
-                starts.triples[triple / 64] |= std::uint64_t{1} << (triple % 64);
-            }
-        } else {
-            unsigned quad = quad_of(reinterpret_cast<const unsigned char*>(text.data()));
-            starts.quads[quad / 64] |= std::uint64_t{1} << (quad % 64);
-        }
+        std::size_t count = std::min<std::size_t>(text.size(), 4);
+        unsigned hash = start_hash(first_bytes(bytes, count), count);
+        starts.hashed[count - 2] = true;
+        starts.hashes[hash / 64] |= std::uint64_t{1} << (hash % 64);
     }
     index_quad_groups(starts);
     starts.pair_start.push_back(starts.sorted.size());
@@ -165,17 +173,7 @@ void index_line_starts(LineStarts& starts)
 
 void add_line_start(LineStarts& starts, std::string_view text, bool index)
 {
-    auto at = std::lower_bound(starts.sorted.begin(), starts.sorted.end(), text,
-                               [](const std::string& entry, std::string_view value) { return entry < value; });
-    if (at != starts.sorted.end() && *at == text)
-        return;
-    if (at != starts.sorted.begin() && text.starts_with(*(at - 1)))
-        return;
-    auto covered = at;
-    while (covered != starts.sorted.end() && covered->starts_with(text))
-        ++covered;
-    at = starts.sorted.erase(at, covered);
-    starts.sorted.emplace(at, text);
+    starts.sorted.emplace_back(text);
     if (index)
         index_line_starts(starts);
 }
@@ -185,8 +183,7 @@ bool search_line_starts(const LineStarts& starts, const unsigned char* line, std
     if (starts.single_byte[line[0]])
         return true;
     // The beginnings that can match: those with the line's first two bytes
-    // when one of them is shorter than four, else those with its first four
-    // (the line has four, or the test above would have failed).
+    // when one of them is shorter than four, else those with its first four.
     std::size_t first;
     std::size_t last;
     unsigned pair = pair_of(line);
@@ -196,6 +193,9 @@ bool search_line_starts(const LineStarts& starts, const unsigned char* line, std
         first = starts.pair_start[rank];
         last = starts.pair_start[rank + 1];
     } else {
+        // Only a line of four bytes or more can begin with an entry of four.
+        if (length < 4)
+            return false;
         std::uint32_t first_four = first_four_of(line);
         std::size_t slots = starts.quad_groups.size();
         std::size_t slot = quad_slot(first_four, slots);

@@ -15,10 +15,10 @@
 namespace teko {
 
 struct LineStarts {
-    // The beginnings in byte order, none of them empty, and none that begins
-    // with another (it would add nothing): a line begins with one of them
-    // exactly when it begins with the last one that sorts before it or
-    // equals it.
+    // The beginnings, none of them empty; once indexed, in byte order and
+    // none that begins with another (it would add nothing): a line begins
+    // with one of them exactly when it begins with the last one that sorts
+    // before it or equals it.
     std::vector<std::string> sorted;
     // The first eight bytes of each, as a number whose order is theirs
     // (first byte highest, zeros after a shorter one), compared before the
@@ -32,15 +32,19 @@ struct LineStarts {
     std::uint64_t pairs[65536 / 64] = {};
     std::uint32_t pairs_before[65536 / 64] = {};
     std::vector<std::size_t> pair_start;
-    // The pairs that begin a beginning shorter than four bytes, those that
-    // are a beginning themselves, and one bit for a hash of each beginning
-    // of three bytes; for the rest, one bit for a hash of the first four
-    // bytes of each beginning. Most lines that share two bytes with a
-    // beginning share no three or four.
+    // The pairs that begin a beginning shorter than four bytes, for the
+    // search.
     std::uint64_t short_pairs[65536 / 64] = {};
-    std::uint64_t whole_pairs[65536 / 64] = {};
-    std::uint64_t triples[65536 / 64] = {};
-    std::uint64_t quads[65536 / 64] = {};
+    // One bit for a hash of each beginning of two or three bytes and of the
+    // first four bytes of each longer one, all in one table: a line is let
+    // through to the search only when the hash of its first two, three or
+    // four bytes is marked. Most lines that share first bytes with a
+    // beginning share none of these, and the test stays in one table the
+    // cache can hold.
+    std::uint64_t hashes[65536 / 64] = {};
+    // Whether there are beginnings of two bytes, of three, and longer: a
+    // hash no beginning can have marked is not looked up.
+    bool hashed[3] = {};
     // The beginnings of four bytes or more that share their first four lie
     // together in `sorted`; this table finds them by those four bytes
     // (open addressing, a power of two of slots, `end` 0 in an empty one).
@@ -67,24 +71,30 @@ void add_line_start(LineStarts& starts, std::string_view text, bool index = true
 void index_line_starts(LineStarts& starts);
 
 
-// A text's first four bytes as one number, and the bit of LineStarts::quads
-// that stands for them.
+// A text's first four bytes as one number.
 inline std::uint32_t first_four_of(const unsigned char* bytes)
 {
     return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
            static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
 }
 
-inline unsigned quad_of(const unsigned char* bytes)
+// A text's first `count` bytes (two to four; it has that many) as one
+// number, first byte lowest, and the bit of LineStarts::hashes that stands
+// for them. Each count has its own hash, so that a line's first three bytes
+// are not taken for an entry of four.
+inline std::uint32_t first_bytes(const unsigned char* bytes, std::size_t count)
 {
-    return (first_four_of(bytes) * 0x9E3779B1u) >> 16;
+    std::uint32_t value = 0;
+    for (std::size_t at = 0; at < count; ++at)
+        value |= static_cast<std::uint32_t>(bytes[at]) << (8 * at);
+    return value;
 }
 
-inline unsigned triple_of(const unsigned char* bytes)
+inline unsigned start_hash(std::uint32_t value, std::size_t count)
 {
-    std::uint32_t first_three = static_cast<std::uint32_t>(bytes[0]) << 16 |
-                                static_cast<std::uint32_t>(bytes[1]) << 8 | bytes[2];
-    return (first_three * 0x9E3779B1u) >> 16;
+    if (count == 4)
+        return (value * 0x85EBCA77u) >> 16;
+    return ((value | static_cast<std::uint32_t>(count) << 24) * 0x9E3779B1u) >> 16;
 }
 
 // A text's first eight bytes, first byte highest, zeros past its end. For
@@ -114,28 +124,30 @@ inline std::uint64_t key_of(const unsigned char* bytes, std::size_t length)
 // of the set: the test every line gets, cheap enough to make inline.
 inline bool may_begin_with_line_start(const LineStarts& starts, const unsigned char* line, std::size_t length)
 {
+    auto marked = [&starts](std::uint32_t value, std::size_t count) {
+        unsigned hash = start_hash(value, count);
+        return (starts.hashes[hash / 64] >> (hash % 64) & 1) != 0;
+    };
     if (length == 0 || !starts.first_byte[line[0]])
         return false;
     if (starts.single_byte[line[0]])
         return true;
     if (length < 2)
         return false;
-    unsigned pair = static_cast<unsigned>(line[0]) << 8 | line[1];
-    if ((starts.pairs[pair / 64] >> (pair % 64) & 1) == 0)
-        return false;
-    if ((starts.short_pairs[pair / 64] >> (pair % 64) & 1) != 0) {
-        if ((starts.whole_pairs[pair / 64] >> (pair % 64) & 1) != 0)
-            return true;
-        if (length >= 3) {
-            unsigned triple = triple_of(line);
-            if ((starts.triples[triple / 64] >> (triple % 64) & 1) != 0)
-                return true;
-        }
+    // The usual line has four bytes: one load gives all three numbers.
+    std::uint32_t four;
+    if (length >= 4) {
+        std::memcpy(&four, line, sizeof four);
+        if constexpr (std::endian::native == std::endian::big)
+            four = __builtin_bswap32(four);
+    } else {
+        four = first_bytes(line, length);
     }
-    if (length < 4)
-        return false;
-    unsigned quad = quad_of(line);
-    return (starts.quads[quad / 64] >> (quad % 64) & 1) != 0;
+    if (starts.hashed[0] && marked(four & 0xFFFFu, 2))
+        return true;
+    if (length >= 3 && starts.hashed[1] && marked(four & 0xFFFFFFu, 3))
+        return true;
+    return length >= 4 && starts.hashed[2] && marked(four, 4);
 }
 
 // The search among the beginnings that share the line's first bytes, for a
