@@ -26,6 +26,8 @@ void map_line_breaks(const unsigned char* bytes, std::size_t size, std::uint64_t
             word |= static_cast<std::uint64_t>(byte == carriage_return || byte == line_feed) << bit;
         }
 #endif
+        if (size - at < 64)
+            word &= (std::uint64_t{1} << (size - at)) - 1;
         words[at / 64] = word;
     }
 }

@@ -24,8 +24,8 @@ constexpr std::size_t line_break_words(std::size_t size)
 }
 
 // Marks every CR and LF of `size` bytes in `words`, one bit per byte, 64
-// bytes a word. Up to 63 bytes past `size` are read, and their bits are not
-// to be trusted.
+// bytes a word; the bits past `size` in the last word are clear. Up to 63
+// bytes past `size` are read.
 void map_line_breaks(const unsigned char* bytes, std::size_t size, std::uint64_t* words);
 
 // Offset of the first marked byte in [from, limit), or `limit` when none is.

@@ -10,6 +10,8 @@ namespace teko {
 
 namespace {
 
+constexpr unsigned char line_end[2] = {carriage_return, line_feed};
+
 // Begins into `record` the line of `length` bytes at the reader's position,
 // which lies whole in the block and ends in CR LF: the same record and
 // reader position as read_record gives.
@@ -40,6 +42,8 @@ PlainRun copy_plain_lines(TextReader& reader, TextWriter& writer, const LineStar
     // before it. In a plain run they come in pairs: a CR, then its LF.
     std::size_t index = start / 64;
     std::uint64_t word = index * 64 < reader.end ? words[index] & (~std::uint64_t{0} << (start % 64)) : 0;
+    // The map has no bits past the end, and the byte after the end is no
+    // line feed.
     std::size_t at = 0;
     for (;;) {
         while (word == 0 && ++index * 64 < reader.end)
@@ -47,13 +51,14 @@ PlainRun copy_plain_lines(TextReader& reader, TextWriter& writer, const LineStar
         if (word == 0)
             break;
         at = index * 64 + static_cast<std::size_t>(std::countr_zero(word));
-        if (at + 1 >= reader.end || block[at] != carriage_return || block[at + 1] != line_feed)
+        if (std::memcmp(block + at, line_end, sizeof line_end) != 0)
             break;
         if (stop_at_blank && at == start) {
             run.line_taken = true;
             break;
         }
-        if (begins_with_line_start(stops, block + start, at - start)) {
+        // An empty line's first byte is its CR, which begins no entry.
+        if (stops.first_byte[block[start]] && begins_with_line_start(stops, block + start, at - start)) {
             run.stopped_at_start = run.line_taken = true;
             break;
         }
@@ -74,7 +79,6 @@ PlainRun copy_plain_lines(TextReader& reader, TextWriter& writer, const LineStar
 
 void copy_rest_of_line(TextReader& reader, TextWriter& writer)
 {
-    static constexpr unsigned char line_end[2] = {carriage_return, line_feed};
     for (RawPiece piece = take_line_piece(reader); piece.length != 0; piece = take_line_piece(reader)) {
         const unsigned char* bytes = piece.bytes;
         std::size_t size = piece.length;

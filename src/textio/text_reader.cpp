@@ -124,6 +124,9 @@ bool refill_block(TextReader& reader)
         reader.end_mark_offset = static_cast<std::int64_t>(block_start + reader.end);
     }
     map_line_breaks(reader.block.get(), reader.end, reader.breaks.get());
+    // A byte that is no line feed right after the end, so that a CR there
+    // is seen not to be followed by one without a test of the position.
+    reader.block[reader.end] = 0;
     return reader.end > 0;
 }
 
