@@ -36,27 +36,31 @@ PlainRun copy_plain_lines(TextReader& reader, TextWriter& writer, const LineStar
         return run;
     const unsigned char* block = reader.block.get();
     const std::uint64_t* words = reader.breaks.get();
+    const std::size_t end = reader.end;
     std::size_t start = reader.position;
+    // Only the first line can be the empty one that goes with a match (the
+    // byte after the end is no line feed).
+    if (stop_at_blank && std::memcmp(block + start, line_end, sizeof line_end) == 0) {
+        run.line_taken = true;
+        take_plain_line(reader, record, 0);
+        return run;
+    }
     // The bits are taken off a word one by one rather than looked up from
     // each line's start, so that one line's end does not wait for the one
-    // before it. In a plain run they come in pairs: a CR, then its LF.
+    // before it. In a plain run they come in pairs: a CR, then its LF. The
+    // map has no bits past the end, and the byte after the end is no line
+    // feed.
     std::size_t index = start / 64;
-    std::uint64_t word = index * 64 < reader.end ? words[index] & (~std::uint64_t{0} << (start % 64)) : 0;
-    // The map has no bits past the end, and the byte after the end is no
-    // line feed.
+    std::uint64_t word = words[index] & (~std::uint64_t{0} << (start % 64));
     std::size_t at = 0;
     for (;;) {
-        while (word == 0 && ++index * 64 < reader.end)
+        while (word == 0 && ++index * 64 < end)
             word = words[index];
         if (word == 0)
             break;
-        at = index * 64 + static_cast<std::size_t>(std::countr_zero(word));
+        at = index * 64 + static_cast<unsigned>(std::countr_zero(word));
         if (std::memcmp(block + at, line_end, sizeof line_end) != 0)
             break;
-        if (stop_at_blank && at == start) {
-            run.line_taken = true;
-            break;
-        }
         // An empty line's first byte is its CR, which begins no entry.
         if (stops.first_byte[block[start]] && begins_with_line_start(stops, block + start, at - start)) {
             run.stopped_at_start = run.line_taken = true;
