@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -62,21 +63,19 @@ inline char* put_count(std::uint64_t count, char* end)
                                     "75767778798081828384858687888990919293949596979899";
     char* at = end;
     while (count > 0xFFFFFFFFu) {
-        const char* pair = pairs + 2 * (count % 100);
+        at -= 2;
+        std::memcpy(at, pairs + 2 * (count % 100), 2);
         count /= 100;
-        *--at = pair[1];
-        *--at = pair[0];
     }
     auto rest = static_cast<std::uint32_t>(count);
     while (rest >= 100) {
-        const char* pair = pairs + 2 * (rest % 100);
+        at -= 2;
+        std::memcpy(at, pairs + 2 * (rest % 100), 2);
         rest /= 100;
-        *--at = pair[1];
-        *--at = pair[0];
     }
     if (rest >= 10) {
-        *--at = pairs[2 * rest + 1];
-        *--at = pairs[2 * rest];
+        at -= 2;
+        std::memcpy(at, pairs + 2 * rest, 2);
     } else {
         *--at = static_cast<char>('0' + rest);
     }

@@ -21,7 +21,12 @@ void take_plain_line(TextReader& reader, RecordBuffer& record, std::size_t lengt
     bool whole = length < record.capacity;
     record.length = whole ? length : record.capacity;
     record.line_ends = record.has_line_feed = whole;
-    std::memcpy(record.bytes.get(), line, record.length);
+    // A short line, the usual prompt, is copied as 16 bytes, which the block
+    // (with its slack) and the record both hold, rather than by a call.
+    if (record.length <= 16 && record.capacity >= 16)
+        std::memcpy(record.bytes.get(), line, 16);
+    else
+        std::memcpy(record.bytes.get(), line, record.length);
     reader.position += whole ? length + 2 : record.capacity;
     reader.in_line = !whole;
 }

@@ -22,8 +22,8 @@ struct PlainRun {
 
 // Copies to `writer`, in one piece, the lines from where the reader stands
 // that lie whole in its block, end in CR LF with no other CR, and do not
-// begin with one of `stops`; with `stop_at_blank`, an empty line ends the
-// run as well. Copies nothing while a line is begun and not finished.
+// begin with one of `stops`; with `stop_at_blank`, an empty first line ends
+// the run as well. Copies nothing while a line is begun and not finished.
 // When the line that ends the run is of the same plain kind, it is begun
 // into `record` on the spot, which spares the reader's general path the
 // lines that are deleted.

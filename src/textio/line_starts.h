@@ -1,7 +1,8 @@
 // A set of line beginnings and the test whether a line begins with one of
-// them, cheap however many there are: most lines are told apart by their
-// first two bytes, the rest by a search among the few beginnings that share
-// those two.
+// them, cheap however many there are: a few short ones are compared whole;
+// among more, most lines are told apart by their first byte or a hash of
+// their first two to four, the rest by a search among the few beginnings
+// that share those.
 #pragma once
 
 #include <bit>
