@@ -39,21 +39,6 @@ void emit_block(TextWriter& writer)
     writer.used = 0;
 }
 
-// Appends to the buffer, writing it out when full; large pieces go straight
-// to the file.
-void put_bytes(TextWriter& writer, const void* data, std::size_t size)
-{
-    if (size > writer.block_size - writer.used) {
-        emit_block(writer);
-        if (size >= writer.block_size) {
-            emit(writer, data, size);
-            return;
-        }
-    }
-    std::memcpy(writer.block.get() + writer.used, data, size);
-    writer.used += size;
-}
-
 }  // namespace
 
 void open_text_writer(TextWriter& writer, int fd, std::size_t block_size)
@@ -75,9 +60,19 @@ void flush_text_writer(TextWriter& writer)
     emit_block(writer);
 }
 
+// Appends to the buffer, writing it out when full; large pieces go straight
+// to the file.
 void write_bytes_through(TextWriter& writer, const void* data, std::size_t size)
 {
-    put_bytes(writer, data, size);
+    if (size > writer.block_size - writer.used) {
+        emit_block(writer);
+        if (size >= writer.block_size) {
+            emit(writer, data, size);
+            return;
+        }
+    }
+    std::memcpy(writer.block.get() + writer.used, data, size);
+    writer.used += size;
 }
 
 void write_text(TextWriter& writer, const void* data, std::size_t size)
@@ -108,9 +103,9 @@ void write_record(TextWriter& writer, const RecordBuffer& record)
         writer.used += length;
         return;
     }
-    put_bytes(writer, record.bytes.get(), length);
+    write_bytes(writer, record.bytes.get(), length);
     if (record.has_line_feed)
-        put_bytes(writer, line_end, sizeof line_end);
+        write_bytes(writer, line_end, sizeof line_end);
 }
 
 bool close_text_writer(TextWriter& writer)
