@@ -15,14 +15,18 @@ namespace teko {
 // The work file, a relative name, so it lies in the current directory.
 inline constexpr char work_file_name[] = "teko.out";
 
-// Runs TEKO on each name given, one run after the other, and returns the
-// exit status of the call: 1 when any run failed, otherwise -1 when any
-// could not place its files, otherwise 0.
+// Reads the command line (element 0 the program's name), then runs TEKO on
+// each name given, one run after the other, and returns the exit status of
+// the call: 1 for a usage error or when any run failed, otherwise -1 when
+// any could not place its files, otherwise 0.
 int run_filter(RunState& state, int argument_count, char** arguments);
 
-// Prints the help screen, the program's only documentation, ending with the
-// place of the pattern file, `pattern_file`.
+// Prints the help screen, ending with the place of the pattern file,
+// `pattern_file`.
 void show_help(RunState& state, std::string_view pattern_file);
+
+// Prints the one line with the program's version.
+void show_version(RunState& state);
 
 // Prints the summary (and a warning when `hidden_bytes` of text follow the
 // input's end-of-file mark), then removes the work file or puts it in the
@@ -39,10 +43,6 @@ int finish_run(RunState& state, const std::string& input_name, const platform::F
 // is, and the result is -1. A failure to force the new names to disk after
 // both renames gives 1.
 int replace_input(RunState& state, const std::string& input_name);
-
-// Prints on standard error, for when standard output failed or is refused.
-void print_on_error_stream(const RunState& state, std::string_view format,
-                           std::initializer_list<FormatArgument> arguments);
 
 // Closes and removes the work file of a run that failed.
 void discard_work_file(RunState& state);

@@ -1,11 +1,13 @@
-// The call and the sequence of one run. Each name given is one run, finished
-// before the next begins. Within a run the order of the opens is fixed: the
-// input before the work file is touched, the work file before the pattern
-// file is read.
+// The call and the sequence of one run. The whole command line is read, and
+// the pattern file once, before any name is looked at; then each name given
+// is one run, finished before the next begins. Within a run the order is
+// fixed: the input is opened and checked before the work file is touched.
 #include "driver/driver.h"
 
 #include <cerrno>
 #include <vector>
+
+#include "driver/options.h"
 
 #include "filter/file_names.h"
 #include "filter/messages.h"
@@ -24,11 +26,11 @@ struct RunEnd {
     bool ends_call = false;
 };
 
-// Ends the run with status 1 after printing `format`; every failure found
-// here goes this way.
+// Ends the run with status 1 after printing `format` on standard error;
+// every failure found here goes this way.
 RunEnd fail_run(RunState& state, std::string_view format, std::initializer_list<FormatArgument> arguments)
 {
-    console_print(state.console, format, arguments);
+    console_warn(state.console, format, arguments);
     state.exit_status = 1;
     return {state.exit_status};
 }
@@ -37,14 +39,6 @@ RunEnd fail_run(RunState& state, std::string_view format, std::initializer_list<
 RunEnd fail_call(RunState& state, std::string_view format, std::initializer_list<FormatArgument> arguments)
 {
     return {fail_run(state, format, arguments).status, true};
-}
-
-// As fail_run, on standard error, for when standard output is refused.
-RunEnd refuse_output(RunState& state, std::string_view format, std::initializer_list<FormatArgument> arguments)
-{
-    print_on_error_stream(state, format, arguments);
-    state.exit_status = 1;
-    return {state.exit_status};
 }
 
 // The count of bytes after the 0x1A that ended the input, when some of them
@@ -69,17 +63,35 @@ std::uint64_t bytes_after_end_mark(const TextReader& reader)
     return text ? count : 0;
 }
 
-// The pattern file the help screen names: the one beside the program, or,
-// when the program cannot be found, the name it was called by with ".cfg".
-std::string pattern_file_for_help(const char* argument_0)
+// The pattern file of the call, where it is looked for: given, the user's
+// own, or beside the program; for the program, its path as the system
+// knows it, or the name it was called by.
+PatternPlace pattern_place(const CallOptions& options, const std::string& argument_0)
 {
     std::string own_path = platform::own_executable_path(argument_0);
-    return own_path.empty() ? strip_extension(argument_0) + pattern_extension : pattern_file_in_use(own_path);
+    PatternPlace place = choose_pattern_file(options.pattern_file ? &*options.pattern_file : nullptr, own_path);
+    // Without the program's own path there is no place beside it; a ".cfg"
+    // in the current directory must never be taken for it.
+    if (place.beside_program && own_path.empty()) {
+        place.path = strip_extension(argument_0) + pattern_extension;
+        place.unknown = true;
+    }
+    return place;
+}
+
+// The pattern file the help screen names: the file found, its links
+// resolved, so that a packaged link shows the file to edit.
+std::string pattern_file_for_help(const PatternPlace& place)
+{
+    if (place.unknown)
+        return place.path;
+    std::string path = place.beside_program ? platform::match_name_ignoring_case(place.path) : place.path;
+    return platform::resolved_path(path);
 }
 
 // Leaves nothing of the run before, the files it left open on an error path
-// included: every field as in a new RunState but the console, which serves
-// the whole call.
+// included: every field as in a new RunState but the console and the
+// patterns, which serve the whole call.
 void start_run(RunState& state)
 {
     close_text_reader(state.input_file);
@@ -87,26 +99,27 @@ void start_run(RunState& state)
     close_text_writer(state.work_file);
     RunState fresh;
     fresh.console = std::move(state.console);
+    fresh.pattern_path = std::move(state.pattern_path);
+    fresh.patterns = std::move(state.patterns);
+    fresh.pattern_second_forms = std::move(state.pattern_second_forms);
     state = std::move(fresh);
 }
 
 // One run on the file `name` leads to, from its open to the placing of the
-// files; `argument_0` is the program's name as it was called.
-RunEnd filter_file(RunState& state, const std::string& name, const char* argument_0)
+// files.
+RunEnd filter_file(RunState& state, const std::string& name)
 {
     // A symbolic link is followed to the file it leads to: that file is
     // filtered and its name is the one placed, so the link keeps leading
     // to the log.
     std::string input_name = platform::final_target(name);
     if (input_name.empty() || !open_text_reader(state.input_file, input_name)) {
-        // One name is the classic call, answered by the help screen; among
-        // several, the name that cannot be opened is said and the next goes on.
-        if (state.several_inputs)
-            console_print(state.console, open_failure_text, {SystemName{name}});
-        else
-            show_help(state, pattern_file_for_help(argument_0));
-        state.exit_status = 1;
-        return {state.exit_status};
+        // The name as typed, and why: a typo, another case, a file held open.
+        int error = errno != 0 ? errno : ENOENT;
+        // Only files are read: a FIFO or a device is refused as no file.
+        if (error == EINVAL)
+            return fail_run(state, not_a_file_text, {SystemName{name}});
+        return fail_run(state, open_failure_reason_text, {SystemName{name}, platform::error_text(error)});
     }
     platform::FileIdentity input;
     platform::file_identity(state.input_file.fd, input);
@@ -119,9 +132,9 @@ RunEnd filter_file(RunState& state, const std::string& name, const char* argumen
     platform::FileIdentity output;
     if (state.console.out.fd >= 0 && platform::file_identity(state.console.out.fd, output)) {
         if (platform::same_file(output, input))
-            return refuse_output(state, output_is_file_text, {SystemName{input_name}});
+            return fail_run(state, output_is_file_text, {SystemName{input_name}});
         if (work_exists && platform::same_file(output, work))
-            return {refuse_output(state, output_is_file_text, {SystemName{work_file_name}}).status, true};
+            return {fail_run(state, output_is_file_text, {SystemName{work_file_name}}).status, true};
     }
 
     // One run at a time per directory: two would share one work file.
@@ -136,11 +149,6 @@ RunEnd filter_file(RunState& state, const std::string& name, const char* argumen
         return fail_call(state, open_failure_text, {SystemName{work_file_name}});
     open_text_writer(state.work_file, work_fd);
 
-    std::string own_path = platform::own_executable_path(argument_0);
-    if (own_path.empty())
-        return fail_call(state, open_failure_text, {SystemName{strip_extension(argument_0) + pattern_extension}});
-    if (!load_patterns(state, own_path))
-        return {state.exit_status, true};
     filter_records(state);
 
     int read_error = state.input_file.error;
@@ -177,16 +185,6 @@ int combined_status(int call_status, int status)
 
 }  // namespace
 
-void print_on_error_stream(const RunState& state, std::string_view format,
-                           std::initializer_list<FormatArgument> arguments)
-{
-    Console errors;
-    errors.utf8 = state.console.utf8;
-    open_text_writer(errors.out, platform::error_descriptor(), 4096);
-    console_print(errors, format, arguments);
-    flush_text_writer(errors.out);
-}
-
 void discard_work_file(RunState& state)
 {
     close_text_writer(state.work_file);
@@ -195,20 +193,48 @@ void discard_work_file(RunState& state)
 
 int run_filter(RunState& state, int argument_count, char** arguments)
 {
-    if (argument_count < 2) {
-        show_help(state, pattern_file_for_help(argument_count > 0 ? arguments[0] : ""));
+    std::vector<std::string> argument_list(arguments, arguments + argument_count);
+    std::string argument_0 = argument_count > 0 ? arguments[0] : "";
+    CallOptions options = parse_options(argument_list);
+    if (is_usage_error(options)) {
+        if (!options.unknown_option.empty())
+            console_warn(state.console, unknown_option_text, {options.unknown_option, help_command});
+        else if (!options.missing_argument.empty())
+            console_warn(state.console, missing_argument_text, {options.missing_argument, help_command});
+        else
+            console_warn(state.console, standard_input_among_names_text, {help_command});
         state.exit_status = 1;
         return state.exit_status;
     }
-    bool several = argument_count > 2;
+    PatternPlace place = pattern_place(options, argument_0);
+    if (options.help || options.version) {
+        if (options.help)
+            show_help(state, pattern_file_for_help(place));
+        else
+            show_version(state);
+        state.exit_status = 0;
+        return state.exit_status;
+    }
+    std::vector<std::string> names = platform::expand_names(options.names);
+    if (names.empty()) {
+        show_help(state, pattern_file_for_help(place));
+        state.exit_status = 1;
+        return state.exit_status;
+    }
+    state.console.quiet = options.quiet;
+    // Once for the whole call: every run uses the same entries, and a file
+    // that cannot be used stops the call before any name is touched.
+    if (!load_pattern_file(state, place))
+        return state.exit_status;
+    bool several = names.size() > 1;
     int call_status = 0;
-    for (int at = 1; at < argument_count; ++at) {
+    for (std::size_t at = 0; at < names.size(); ++at) {
         start_run(state);
         state.several_inputs = several;
-        std::string input_name = arguments[at];
+        const std::string& input_name = names[at];
         if (several)
             console_print(state.console, input_header_text, {SystemName{input_name}});
-        RunEnd end = filter_file(state, input_name, arguments[0]);
+        RunEnd end = filter_file(state, input_name);
         // The input is whole under its name or its backup name, and the next
         // run needs the work file's name.
         if (several && end.status == -1)
@@ -217,15 +243,22 @@ int run_filter(RunState& state, int argument_count, char** arguments)
         // no longer be written fails the call here rather than go unseen.
         flush_text_writer(state.console.out);
         if (state.console.out.error != 0) {
-            // Said where it can still be read; a run whose report failed
-            // placed nothing (finish_run).
-            print_on_error_stream(state, console_failure_text,
-                                  {platform::error_text(state.console.out.error), SystemName{input_name}});
+            // Said where it can still be read, with what became of this run's
+            // file: a run whose report failed placed nothing (finish_run),
+            // but one that failed only after placing did place it.
+            bool placed = end.status == 0 && state.deleted_count > 0;
+            console_warn(state.console, placed ? console_failure_placed_text : console_failure_text,
+                         {platform::error_text(state.console.out.error), SystemName{input_name}});
+            if (at + 1 < names.size())
+                console_warn(state.console, names_left_text, {static_cast<std::uint64_t>(names.size() - at - 1)});
             end = {1, true};
         }
         call_status = combined_status(call_status, end.status);
-        if (end.ends_call)
+        if (end.ends_call) {
+            if (at + 1 < names.size() && state.console.out.error == 0)
+                console_warn(state.console, names_left_text, {static_cast<std::uint64_t>(names.size() - at - 1)});
             break;
+        }
     }
     state.exit_status = call_status;
     return state.exit_status;

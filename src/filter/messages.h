@@ -9,6 +9,52 @@ namespace teko {
 // The file could not be opened: one text for every file, used as it stands.
 constexpr std::string_view open_failure_text = "%sはオープンできません\n";
 
+// How a user asks for the help screen, named in usage errors.
+#if defined(_WIN32)
+constexpr std::string_view help_command = "TEKO /?";
+#else
+constexpr std::string_view help_command = "teko --help";
+#endif
+
+// There is no such option; the help screen is there. A name that begins with
+// '-' is given after "--" or with a directory part.
+constexpr std::string_view unknown_option_text =
+    "%s というオプションはありません。使い方は %s で見られます。\n"
+    "名前が - で始まるファイルは -- の後に書くか、./-x.LOG のように指定して下さい。\n";
+
+// The option needs a file name after it.
+constexpr std::string_view missing_argument_text =
+    "オプション %s の後にはファイル名が要ります。使い方は %s で見られます。\n";
+
+// "-" (standard input) is allowed only as the one name of a call.
+constexpr std::string_view standard_input_among_names_text =
+    "- （標準入力）は他のファイル名と一緒には指定できません。使い方は %s で見られます。\n";
+
+// The file could not be opened (reason).
+constexpr std::string_view open_failure_reason_text = "%sはオープンできません（%s）\n";
+
+// A FIFO or a device is not read: it cannot be opened, being no regular file.
+constexpr std::string_view not_a_file_text = "%sはオープンできません（通常のファイルではありません）\n";
+
+// The user's own pattern file belongs to another user, so it is not used.
+constexpr std::string_view pattern_file_not_own_text =
+    "%sは実行しているユーザーのファイルではないので使いません\n";
+
+// The user's own pattern file can be changed by others, so it is not used.
+constexpr std::string_view pattern_file_open_to_others_text =
+    "%sはグループか他のユーザーが書き込めるので使いません（chmod go-w で直せます）\n";
+
+// The pattern file does not fit in memory.
+constexpr std::string_view pattern_file_too_large_text = "%sは大きすぎてメモリに読み込めません\n";
+
+// Standard output could not be written (reason) while the run of a file
+// went on: that file was not changed, or was already put in place.
+constexpr std::string_view console_failure_placed_text =
+    "標準出力に書き込めません（%s）。%sは置き換え済みです\n";
+
+// Names of the call that were not processed after the console failed.
+constexpr std::string_view names_left_text = "残りの %d 個のファイルは処理していません\n";
+
 // There were no lines to delete.
 constexpr std::string_view nothing_deleted_text = "\n  削除対象行はありませんでした。\n";
 

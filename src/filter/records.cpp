@@ -44,7 +44,10 @@ void print_report_line(Console& console, std::uint64_t line_number, const Excerp
     // print: when most lines are deleted, this line is the program's main
     // output. Numbers of up to five digits are padded to five; longer ones
     // stand as they are.
-    constexpr std::size_t longest = sizeof(CountDigits::bytes) + 2 + utf8_excerpt_capacity(excerpt_width) + 2;
+    constexpr std::size_t longest =
+        sizeof(CountDigits::bytes) + 2 + utf8_excerpt_capacity(excerpt_width) + console_line_end.size();
+    if (console.quiet)
+        return;
     TextWriter& out = console.out;
     if (out.block_size - out.used < longest)
         flush_text_writer(out);
@@ -70,8 +73,8 @@ void print_report_line(Console& console, std::uint64_t line_number, const Excerp
         std::memcpy(field, excerpt.bytes, excerpt.length);
         at += excerpt_width;
     }
-    line[at++] = static_cast<unsigned char>(carriage_return);
-    line[at++] = static_cast<unsigned char>(line_feed);
+    std::memcpy(line + at, console_line_end.data(), console_line_end.size());
+    at += console_line_end.size();
     if (in_place)
         out.used += at;
     else

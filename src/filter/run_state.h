@@ -27,8 +27,9 @@ struct PatternList {
     bool has_empty_entry = false;      // some entry matches every line
 };
 
-// Each name given starts from a new RunState but for the console, which
-// serves the whole call, so nothing carries over from one run to the next.
+// Each name given starts from a new RunState but for the console and the
+// patterns, which serve the whole call, so nothing else carries over from
+// one run to the next.
 struct RunState {
     // Files of the run.
     TextReader input_file;
@@ -39,12 +40,13 @@ struct RunState {
     // input's place is then removed, since the next run needs its name.
     bool several_inputs = false;
 
-    // The pattern file and its entries.
-    std::string program_prefix;
+    // The pattern file and its entries, read once for the whole call.
     std::string pattern_path;
     TextReader pattern_file;
     PatternList patterns;
     std::string pattern_line;
+    // The entries that were UTF-8 and got their CP932 form too.
+    std::vector<std::string> pattern_second_forms;
 
     // The line loop. Counts are wide: logs run past any 16-bit number.
     RecordBuffer record;               // the current line's first bytes

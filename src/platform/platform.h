@@ -39,10 +39,24 @@ enum class RenameResult { renamed, failed, both_names };
 void prepare_standard_streams();
 
 // The argument list as the system gave it, element 0 first, every element in
-// the encoding the rest of the program uses for names. On Windows, where the
-// command interpreter leaves wildcards to the program, a name whose file name
-// holds '*' or '?' stands for the files it matches.
+// the encoding the rest of the program uses for names, as typed.
 std::vector<std::string> program_arguments(int argument_count, char** arguments);
+
+// The names to filter, once the options are read. On Windows, where the
+// command interpreter leaves wildcards to the program, a name whose file name
+// holds '*' or '?' stands for the files it matches; elsewhere the shell has
+// done that, and the names are returned as they are.
+std::vector<std::string> expand_names(const std::vector<std::string>& names);
+
+// Where this user's own pattern file would be ($XDG_CONFIG_HOME/teko/teko.cfg,
+// ~/.config/teko/teko.cfg; %APPDATA%\teko\TEKO.cfg on Windows), or "" when
+// the environment names no such place.
+std::string user_pattern_file();
+
+// Whether the open file `fd` may be trusted as a user's own settings: owned
+// by the user running the program and writable by nobody else.
+enum class Ownership { own, other_owner, writable_by_others };
+Ownership ownership_of(int fd);
 
 // Full path of the running executable as the system knows it; where the
 // system cannot tell, `argument_0` (looked up in PATH when it has no
@@ -122,12 +136,17 @@ std::string resolved_path(const std::string& path);
 // descriptor.
 int console_descriptor();
 
-// Standard error, for when standard output has failed or is refused.
+// Standard error, for failures and warnings.
 int error_descriptor();
 
-// True when the console expects UTF-8 rather than Shift_JIS: on POSIX the
-// locale's name decides, on Windows the console's code page.
-bool console_wants_utf8();
+// True when the standard stream `fd` expects UTF-8 rather than Shift_JIS: on
+// POSIX the locale's name decides; on Windows a console always takes UTF-8
+// (it is written as Unicode), and output redirected from one follows its
+// output code page.
+bool console_wants_utf8(int fd);
+
+// True when `fd` is a terminal (a console on Windows).
+bool is_terminal(int fd);
 
 #if defined(_WIN32)
 // Whether the long file name `name` matches the wildcard `pattern` as
@@ -135,8 +154,9 @@ bool console_wants_utf8();
 // ignored, and a final ".*" matching a name without one.
 bool file_name_matches(std::string_view name, std::string_view pattern);
 
-// The choice console_wants_utf8 makes for a standard output that is or is
-// not a console with output code page `code_page`.
+// The choice console_wants_utf8 makes for a standard stream that is or is
+// not a console, with the console's output code page `code_page` (0 when
+// the program has no console).
 bool console_wants_utf8_for(bool is_console, unsigned code_page);
 #else
 // The choice console_wants_utf8 makes for the locale name `locale` (the
@@ -144,11 +164,6 @@ bool console_wants_utf8_for(bool is_console, unsigned code_page);
 // codeset, UTF-8 for any other name, C and POSIX included.
 bool console_wants_utf8_for_locale(std::string_view locale);
 #endif
-
-// A name from the system (a path, an argument) as the console should show
-// it: the same bytes where names are bytes, converted where the system
-// speaks Unicode.
-std::string name_for_console(std::string_view name, bool utf8_console);
 
 // The system's converter for CP932, the Shift_JIS of Japanese systems. Takes
 // whole characters from the start of `bytes` and writes them as UTF-8 to

@@ -190,6 +190,32 @@ std::vector<std::string> program_arguments(int argument_count, char** arguments)
     return std::vector<std::string>(arguments, arguments + argument_count);
 }
 
+std::vector<std::string> expand_names(const std::vector<std::string>& names)
+{
+    return names;
+}
+
+std::string user_pattern_file()
+{
+    // A relative XDG_CONFIG_HOME would make the file depend on the current
+    // directory, so it is ignored, as the base directory rules say.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/')
+        return std::string(config) + "/teko/teko.cfg";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.config/teko/teko.cfg";
+    return {};
+}
+
+Ownership ownership_of(int fd)
+{
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid())
+        return Ownership::other_owner;
+    return (status.st_mode & (S_IWGRP | S_IWOTH)) != 0 ? Ownership::writable_by_others : Ownership::own;
+}
+
 void prepare_standard_streams()
 {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -486,7 +512,12 @@ bool console_wants_utf8_for_locale(std::string_view locale)
     return true;
 }
 
-bool console_wants_utf8()
+bool is_terminal(int fd)
+{
+    return ::isatty(fd) == 1;
+}
+
+bool console_wants_utf8(int)
 {
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(variable);
@@ -494,12 +525,6 @@ bool console_wants_utf8()
             return console_wants_utf8_for_locale(value);
     }
     return true;
-}
-
-std::string name_for_console(std::string_view name, bool)
-{
-    // Names are bytes here, shown as they are, like the input's own bytes.
-    return std::string(name);
 }
 
 std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& written)

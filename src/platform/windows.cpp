@@ -282,28 +282,93 @@ void expand_wildcards(const wchar_t* argument, std::vector<std::string>& argumen
         arguments.push_back(to_utf8((std::wstring(directory) + name).c_str()));
 }
 
+// The start of a UTF-8 character that the end of the last write to each
+// standard console stream cut, taken up by the next write to it.
+std::string console_pending[3];
+
+// Writes UTF-8 text to a console as Unicode, which shows it whatever the
+// console's code page; a character cut between two writes waits for the rest.
+bool write_console(HANDLE console, int fd, const char* bytes, std::size_t size)
+{
+    std::string text = fd >= 0 && fd < 3 ? std::move(console_pending[fd]) : std::string();
+    if (fd >= 0 && fd < 3)
+        console_pending[fd].clear();
+    text.append(bytes, size);
+    std::size_t whole = text.size();
+    // Back over at most three bytes of a character whose end is still to come.
+    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        unsigned char byte = static_cast<unsigned char>(text[text.size() - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        if (needed > back)
+            whole = text.size() - back;
+        break;
+    }
+    if (fd >= 0 && fd < 3)
+        console_pending[fd] = text.substr(whole);
+    std::wstring wide = widen(std::string_view(text).substr(0, whole));
+    const wchar_t* at = wide.data();
+    std::size_t left = wide.size();
+    while (left > 0) {
+        DWORD chunk = left > 16384 ? 16384 : static_cast<DWORD>(left);
+        DWORD written = 0;
+        if (!::WriteConsoleW(console, at, chunk, &written, nullptr) || written == 0) {
+            errno = written == 0 ? EIO : error_from_system(::GetLastError());
+            return false;
+        }
+        at += written;
+        left -= written;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::string> program_arguments(int, char**)
 {
     // The C library's own list is in the ANSI code page, which loses every
-    // character it lacks; the wide command line has them all. cmd.exe leaves
-    // wildcards to the program, and the program expands them itself, as a
-    // shell would elsewhere.
+    // character it lacks; the wide command line has them all. It is taken as
+    // typed: options are read from it before any wildcard is expanded.
     int count = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     std::vector<std::string> arguments;
     if (wide == nullptr)
         return arguments;
-    for (int at = 0; at < count; ++at) {
-        std::wstring_view argument = wide[at];
-        if (at > 0 && argument.find_first_of(L"*?", name_start(argument)) != std::wstring_view::npos)
-            expand_wildcards(wide[at], arguments);
-        else
-            arguments.push_back(to_utf8(wide[at]));
-    }
+    for (int at = 0; at < count; ++at)
+        arguments.push_back(to_utf8(wide[at]));
     ::LocalFree(wide);
     return arguments;
+}
+
+std::vector<std::string> expand_names(const std::vector<std::string>& names)
+{
+    // cmd.exe leaves wildcards to the program, and the program expands them
+    // itself, as a shell would elsewhere; what they yield is always a name.
+    std::vector<std::string> expanded;
+    for (const std::string& name : names) {
+        std::wstring argument = widen(name);
+        if (argument.find_first_of(L"*?", name_start(argument)) != std::wstring::npos)
+            expand_wildcards(argument.c_str(), expanded);
+        else
+            expanded.push_back(name);
+    }
+    return expanded;
+}
+
+std::string user_pattern_file()
+{
+    const wchar_t* application_data = ::_wgetenv(L"APPDATA");
+    if (application_data == nullptr || application_data[0] == L'\0')
+        return {};
+    return to_utf8(application_data) + "\\teko\\TEKO.cfg";
+}
+
+Ownership ownership_of(int)
+{
+    // A user's application data lies in the user's own profile, which others
+    // cannot write; Windows has no permission bits to check here.
+    return Ownership::own;
 }
 
 void prepare_standard_streams()
@@ -446,6 +511,8 @@ long read_at(int fd, std::uint64_t offset, void* buffer, std::size_t size)
 bool write_all(int fd, const void* data, std::size_t size)
 {
     const char* bytes = static_cast<const char*>(data);
+    if (is_terminal(fd))
+        return write_console(handle_of(fd), fd, bytes, size);
     while (size > 0) {
         unsigned chunk = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
         int count = ::_write(fd, bytes, chunk);
@@ -579,28 +646,23 @@ int error_descriptor()
 
 bool console_wants_utf8_for(bool is_console, unsigned code_page)
 {
-    // Output that goes to a file or a pipe has no code page of its own and
-    // gets the Shift_JIS of the logs. A console gets UTF-8 only when it is set
-    // to it (chcp 65001); any other code page gets Shift_JIS too, since the
-    // report lines carry the logs' Shift_JIS bytes whatever TEKO does, and
-    // only code page 932 shows those.
-    return is_console && code_page == code_page_utf8;
+    // A console is written as Unicode (WriteConsoleW), so it takes UTF-8 from
+    // the program and shows it whatever its code page. Output redirected from
+    // one follows that code page: 65001 asks for UTF-8, any other (and no
+    // console at all) gets the Shift_JIS of the logs.
+    return is_console || code_page == code_page_utf8;
 }
 
-bool console_wants_utf8()
+bool console_wants_utf8(int fd)
 {
-    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    return console_wants_utf8_for(is_terminal(fd), ::GetConsoleOutputCP());
+}
+
+bool is_terminal(int fd)
+{
     DWORD mode = 0;
-    bool is_console = out != nullptr && out != INVALID_HANDLE_VALUE && ::GetConsoleMode(out, &mode);
-    return console_wants_utf8_for(is_console, is_console ? ::GetConsoleOutputCP() : 0);
-}
-
-std::string name_for_console(std::string_view name, bool utf8_console)
-{
-    if (utf8_console)
-        return std::string(name);
-    std::wstring wide = widen(name);
-    return narrow(wide.data(), wide.size(), code_page_shift_jis);
+    HANDLE handle = handle_of(fd);
+    return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
 }
 
 std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& written)

@@ -108,7 +108,7 @@ TEST(Interrupted, mid_run_leaves_the_input_whole_and_no_backup)
         if (fault.signal == 0) {
             // A console that went away fails the run as a full disk would.
             EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（Broken pipe）。a.LOGは変更していません\r\n"));
+            EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（Broken pipe）。a.LOGは変更していません\r\n")));
             EXPECT_FALSE(scratch.exists("teko.out"));
         }
         EXPECT_EQ(scratch.read("a.LOG"), log_text) << fault.name;

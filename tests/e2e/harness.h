@@ -37,6 +37,10 @@ inline const std::string names_locale = windows_program ? "C.UTF-8" : shift_jis_
 // the Z: drive's form of it.
 std::string program_view(const fs::path& path);
 
+// What the program prints, written in a test with LF or CR LF line ends, as
+// the console gets it: LF on Linux, CR LF from the Windows program.
+std::string console(const std::string& text);
+
 // A program text (UTF-8 in the test's source) as Shift_JIS bytes.
 std::string shift_jis(const std::string& utf8);
 
@@ -47,8 +51,9 @@ unsigned mode_of(const fs::path& path);
 std::string read_file(const fs::path& path);
 std::string fixture(const std::string& name);
 
-// A help-screen fixture ("help.sjis", "help.utf8") with `pattern_file` as
-// the place of the pattern file.
+// A help-screen fixture ("help.sjis", "help.utf8"; the Windows program's own
+// "help.windows.*") with `pattern_file` as the place of the pattern file,
+// its lines ended as the console gets them.
 std::string help_screen(const std::string& name, const std::string& pattern_file);
 
 struct RunResult {

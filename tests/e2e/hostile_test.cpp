@@ -86,7 +86,7 @@ TEST(StandardStreams, output_into_the_input_or_the_work_file_is_refused)
         scratch.write("a.LOG", log_text);
         RunResult result = scratch.run({"a.LOG"}, {.output = (scratch.work() / name).string()});
         EXPECT_EQ(result.status, 1) << name;
-        EXPECT_EQ(result.err, shift_jis(std::string("標準出力が ") + name + " と同じファイルなので処理できません\r\n"));
+        EXPECT_EQ(result.err, console(shift_jis(std::string("標準出力が ") + name + " と同じファイルなので処理できません\r\n")));
         EXPECT_EQ(scratch.read("a.LOG"), log_text) << name;
         EXPECT_FALSE(scratch.exists("a.SAV")) << name;
     }
@@ -99,7 +99,7 @@ TEST(Console, a_failed_write_fails_the_run_and_places_nothing)
         scratch.write("a.LOG", text);
         RunResult result = scratch.run({"a.LOG"}, {.output = "/dev/full"});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（No space left on device）。a.LOGは変更していません\r\n"));
+        EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（No space left on device）。a.LOGは変更していません\r\n")));
         EXPECT_EQ(scratch.read("a.LOG"), text);
         EXPECT_FALSE(scratch.exists("a.SAV"));
         EXPECT_FALSE(scratch.exists("teko.out"));
@@ -136,7 +136,7 @@ TEST(Fallback, rename_by_link_never_removes_the_last_name)
                                                                         "TEKO_SHIM_UNLINK_LIES=" + c.unlink_lies,
                                                                         "TEKO_SHIM_UNLINK_FAILS=" + c.unlink_fails})});
         EXPECT_EQ(result.status, c.status) << c.name;
-        EXPECT_EQ(result.out, report_2 + shift_jis(count_2 + c.said)) << c.name;
+        EXPECT_EQ(result.out, console(report_2 + shift_jis(count_2 + c.said))) << c.name;
         EXPECT_EQ(scratch.read("a.LOG"), c.log_holds) << c.name;
         EXPECT_EQ(scratch.exists("a.SAV") ? scratch.read("a.SAV") : "", c.backup_holds) << c.name;
         EXPECT_EQ(scratch.exists("teko.out") ? scratch.read("teko.out") : "", c.work_holds) << c.name;
@@ -184,19 +184,21 @@ TEST(Durability, a_failed_sync_is_said_with_its_reason)
         int status;
         std::string log_holds, backup_holds;
         std::string said;
+        std::string said_on_error_stream;
     };
     const Case cases[] = {
-        {"TEKO_SHIM_FDATASYNC_FAILS=1", 1, log_text, "",
+        {"TEKO_SHIM_FDATASYNC_FAILS=1", 1, log_text, "", "",
          "teko.outに書き込めません（Input/output error）。ファイルは変更していません\r\n"},
         {"TEKO_SHIM_FSYNC_FAILS=1", 1, filtered, log_text,
-         count_2 + "  名前の変更をディスクに書き込めません（Input/output error）。a.LOGと a.SAV はできています。\r\n"},
+         count_2 + "  名前の変更をディスクに書き込めません（Input/output error）。a.LOGと a.SAV はできています。\r\n", ""},
     };
     for (const Case& c : cases) {
         Scratch scratch;
         scratch.write("a.LOG", log_text);
         RunResult result = scratch.run({"a.LOG"}, {.environment = shim({c.setting})});
         EXPECT_EQ(result.status, c.status) << c.setting;
-        EXPECT_EQ(result.out, report_2 + shift_jis(c.said)) << c.setting;
+        EXPECT_EQ(result.out, console(report_2 + shift_jis(c.said))) << c.setting;
+        EXPECT_EQ(result.err, console(shift_jis(c.said_on_error_stream))) << c.setting;
         EXPECT_EQ(scratch.read("a.LOG"), c.log_holds) << c.setting;
         EXPECT_EQ(scratch.exists("a.SAV") ? scratch.read("a.SAV") : "", c.backup_holds) << c.setting;
         EXPECT_FALSE(scratch.exists("teko.out")) << c.setting;
@@ -266,7 +268,7 @@ TEST(Changed, an_input_replaced_or_changed_mid_run_is_not_overwritten)
         }
         RunResult result = running.finish();
         EXPECT_EQ(result.status, 255) << replaced;
-        std::string said = shift_jis("  a.LOGは実行中に変更されたので置き換えていません。\r\n  削除後のテキストは teko.out にあります。\r\n");
+        std::string said = console(shift_jis("  a.LOGは実行中に変更されたので置き換えていません。\r\n  削除後のテキストは teko.out にあります。\r\n"));
         ASSERT_GE(result.out.size(), said.size());
         EXPECT_EQ(result.out.substr(result.out.size() - said.size()), said);
         EXPECT_TRUE(scratch.read("a.LOG") == now) << replaced;
@@ -293,7 +295,7 @@ TEST(Changed, a_work_file_replaced_mid_run_is_not_placed)
     fs::rename(scratch.work() / "other.tmp", scratch.work() / "teko.out");
     RunResult result = running.finish();
     EXPECT_EQ(result.status, 1);
-    std::string said = shift_jis("  teko.outが実行中に別のファイルに置き換えられたので、a.LOGは変更していません。\r\n");
+    std::string said = console(shift_jis("  teko.outが実行中に別のファイルに置き換えられたので、a.LOGは変更していません。\r\n"));
     ASSERT_GE(result.out.size(), said.size());
     EXPECT_EQ(result.out.substr(result.out.size() - said.size()), said);
     EXPECT_TRUE(scratch.read("a.LOG") == text);
@@ -311,7 +313,8 @@ TEST(Lock, a_second_run_in_the_same_directory_is_refused)
     ASSERT_TRUE(first.read_at_least(output_mid_run));
     RunResult second = scratch.run({"b.LOG"});
     EXPECT_EQ(second.status, 1);
-    EXPECT_EQ(second.out, shift_jis("このディレクトリでは別の TEKO が実行中なので処理できません\r\n"));
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(second.err, console(shift_jis("このディレクトリでは別の TEKO が実行中なので処理できません\r\n")));
     EXPECT_EQ(scratch.read("b.LOG"), log_text);
     EXPECT_FALSE(scratch.exists("b.SAV"));
     RunResult result = first.finish();
@@ -404,14 +407,14 @@ TEST(EndMark, text_after_it_is_counted_in_a_warning)
         scratch.write("a.LOG", c.text);
         RunResult result = scratch.run({"a.LOG"});
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out, report_2 + c.said);
+        EXPECT_EQ(result.out, console(report_2 + c.said));
         EXPECT_EQ(scratch.read("a.LOG"), filtered);
         EXPECT_EQ(scratch.read("a.SAV"), c.text);
     }
     Scratch scratch;
     scratch.write("a.LOG", "nothing to delete\r\n\x1A" "after\r\n");
     RunResult result = scratch.run({"a.LOG"});
-    EXPECT_EQ(result.out, shift_jis("\r\n  削除対象行はありませんでした。\r\n"));
+    EXPECT_EQ(result.out, console(shift_jis("\r\n  削除対象行はありませんでした。\r\n")));
 }
 
 TEST(WorkFile, nothing_deleted_but_it_cannot_be_removed_says_why)
@@ -422,7 +425,7 @@ TEST(WorkFile, nothing_deleted_but_it_cannot_be_removed_says_why)
     scratch.write("a.LOG", "nothing to delete\r\n");
     RunResult result = scratch.run({"a.LOG"}, {.environment = shim({"TEKO_SHIM_UNLINK_FAILS=teko.out"})});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, shift_jis("\r\n  削除対象行はありませんでした。\r\nteko.outを削除できません（Input/output error）\r\n"));
+    EXPECT_EQ(result.out, console(shift_jis("\r\n  削除対象行はありませんでした。\r\nteko.outを削除できません（Input/output error）\r\n")));
     EXPECT_EQ(scratch.read("a.LOG"), "nothing to delete\r\n");
 }
 
@@ -450,7 +453,8 @@ TEST(OwnPath, without_proc_argument_0_is_looked_up_and_resolved)
     const Case cases[] = {
         {"PATH=" + elsewhere + ":$PATH exec teko a.LOG", 0, ""},
         {"exec ../elsewhere/teko a.LOG", 0, ""},
-        {"exec -a nosuch " + scratch.program().string() + " a.LOG", 1, "nosuch.cfg" + shift_jis("はオープンできません\r\n")},
+        {"exec -a nosuch " + scratch.program().string() + " a.LOG", 1,
+         "nosuch.cfg" + shift_jis("はオープンできません（No such file or directory）\r\n")},
     };
     for (const Case& c : cases) {
         scratch.write("a.LOG", "kill me\nkeep\n");
@@ -461,7 +465,8 @@ TEST(OwnPath, without_proc_argument_0_is_looked_up_and_resolved)
         if (c.status == 0)
             EXPECT_EQ(scratch.read("a.LOG"), "keep\r\n") << c.command;
         else
-            EXPECT_EQ(result.out.substr(result.out.find("nosuch")), c.out) << c.command;
+            // bash may warn first about the locale it cannot load.
+            EXPECT_TRUE(result.err.ends_with(console(c.out))) << c.command << result.err;
     }
 }
 

@@ -27,6 +27,12 @@ std::string cannot_open(const std::string& name)
     return name + shift_jis("はオープンできません\r\n");
 }
 
+// A name that cannot be opened, said on standard error with the reason.
+std::string cannot_open_because(const std::string& name, const std::string& reason)
+{
+    return name + shift_jis("はオープンできません（" + reason + "）\r\n");
+}
+
 TEST(Store, each_name_is_cleaned_in_turn_under_its_header)
 {
     struct Case {
@@ -44,7 +50,7 @@ TEST(Store, each_name_is_cleaned_in_turn_under_its_header)
             scratch.write(name, name == "plain.LOG" ? plain_text : log_text);
         RunResult result = scratch.run(c.names);
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.out, console(c.out));
         for (const std::string& name : c.names) {
             std::string backup = name.substr(0, name.find('.')) + ".SAV";
             if (name == "plain.LOG") {
@@ -61,7 +67,15 @@ TEST(Store, each_name_is_cleaned_in_turn_under_its_header)
 
 TEST(Store, a_name_that_cannot_be_opened_is_said_and_the_next_goes_on)
 {
-    for (const std::string missing : {"missing.LOG", "folder", "pipe"}) {
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {{"missing.LOG", "No such file or directory"},
+                          {"folder", windows_program ? "" : "Is a directory"},
+                          {"pipe", windows_program ? "" : "通常のファイルではありません"}};
+    for (const Case& c : cases) {
+        const std::string missing = c.name;
         Scratch scratch;
         fs::create_directory(scratch.work() / "folder");
         ASSERT_EQ(mkfifo((scratch.work() / "pipe").c_str(), 0600), 0);
@@ -69,8 +83,11 @@ TEST(Store, a_name_that_cannot_be_opened_is_said_and_the_next_goes_on)
         scratch.write("c.LOG", log_text);
         RunResult result = scratch.run({"a.LOG", missing, "c.LOG"});
         EXPECT_EQ(result.status, 1) << missing;
-        EXPECT_EQ(result.out, header("a.LOG") + cleaned + header(missing) + cannot_open(missing) + header("c.LOG") +
-                                  cleaned);
+        EXPECT_EQ(result.out, console(header("a.LOG") + cleaned + header(missing) + header("c.LOG") + cleaned));
+        // Under wine the reasons are wine's own choice of error.
+        if (!windows_program || missing == "missing.LOG") {
+            EXPECT_EQ(result.err, console(cannot_open_because(missing, c.reason)));
+        }
         EXPECT_EQ(scratch.read("a.LOG"), filtered);
         EXPECT_EQ(scratch.read("c.LOG"), filtered);
         EXPECT_FALSE(scratch.exists("teko.out"));
@@ -86,9 +103,9 @@ TEST(Store, a_taken_backup_name_keeps_that_input_and_removes_the_work_file)
     RunResult result = scratch.run({"a.LOG", "b.LOG", "c.LOG"});
     EXPECT_EQ(result.status, 255);
     // TEKO.EXE gets the same reason from its C library.
-    EXPECT_EQ(result.out, header("a.LOG") + cleaned + header("b.LOG") + cleaned +
+    EXPECT_EQ(result.out, console(header("a.LOG") + cleaned + header("b.LOG") + cleaned +
                               shift_jis("  b.LOGは変更していません。バックアップ b.SAV を作れません（") +
-                              "File exists" + shift_jis("）。\r\n") + header("c.LOG") + cleaned);
+                              "File exists" + shift_jis("）。\r\n") + header("c.LOG") + cleaned));
     EXPECT_EQ(scratch.read("b.LOG"), log_text);
     EXPECT_EQ(scratch.read("b.SAV"), "older backup\r\n");
     EXPECT_EQ(scratch.read("a.LOG"), filtered);
@@ -110,11 +127,11 @@ TEST(Store, a_work_file_that_cannot_take_the_name_is_removed_and_the_input_retur
     EXPECT_FALSE(fs::exists(input.backup()));
     // The reason is the system's own text, whatever it is.
     std::string refused = shift_jis("  " + name + "は変更していません。削除後のテキストをその名前に置けません（");
-    std::size_t at = result.out.find(refused);
+    std::size_t at = result.out.find(console(refused));
     ASSERT_NE(at, std::string::npos) << result.out;
-    EXPECT_EQ(result.out.substr(0, at), header(name) + cleaned);
+    EXPECT_EQ(result.out.substr(0, at), console(header(name) + cleaned));
     // Then what to do about it, and the next name.
-    EXPECT_NE(result.out.find(shift_jis("）。\r\n  TEKO はログのあるディレクトリで実行して下さい。\r\n") + header("b.LOG") + cleaned, at),
+    EXPECT_NE(result.out.find(console(shift_jis("）。\r\n  TEKO はログのあるディレクトリで実行して下さい。\r\n") + header("b.LOG") + cleaned), at),
               std::string::npos);
     EXPECT_EQ(scratch.read("b.LOG"), filtered);
     EXPECT_FALSE(scratch.exists("teko.out"));
@@ -150,17 +167,22 @@ TEST(Store, a_pattern_file_or_work_file_that_cannot_be_opened_ends_the_call)
         Scratch scratch;
         scratch.write("a.LOG", log_text);
         scratch.write("b.LOG", log_text);
+        // The pattern file is read once, before any name; the work file is
+        // met by the first run, and the message counts the names left.
+        std::string out;
         std::string message;
         if (pattern_file) {
             fs::remove(scratch.pattern_path());
-            message = cannot_open(program_view(scratch.pattern_path()));
+            message = cannot_open_because(program_view(scratch.pattern_path()), "No such file or directory");
         } else {
             fs::create_directory(scratch.work() / "teko.out");
-            message = cannot_open("teko.out");
+            out = header("a.LOG");
+            message = cannot_open("teko.out") + shift_jis("残りの 1 個のファイルは処理していません\r\n");
         }
         RunResult result = scratch.run({"a.LOG", "b.LOG"});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, header("a.LOG") + message);
+        EXPECT_EQ(result.out, console(out));
+        EXPECT_EQ(result.err, console(message));
         EXPECT_EQ(scratch.read("a.LOG"), log_text);
         EXPECT_EQ(scratch.read("b.LOG"), log_text);
         EXPECT_FALSE(scratch.exists("a.SAV") || scratch.exists("b.SAV"));
@@ -176,7 +198,8 @@ TEST(Store, a_console_that_cannot_be_written_ends_the_call)
     EXPECT_EQ(result.status, 1);
     // The first run's report and summary met the full device before its
     // renames, so nothing was placed; the call ended there.
-    EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（No space left on device）。a.LOGは変更していません\r\n"));
+    EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（No space left on device）。a.LOGは変更していません\r\n"
+                                            "残りの 1 個のファイルは処理していません\r\n")));
     EXPECT_EQ(scratch.read("a.LOG"), log_text);
     EXPECT_FALSE(scratch.exists("a.SAV"));
     EXPECT_FALSE(scratch.exists("teko.out"));
@@ -194,15 +217,17 @@ TEST(Store, a_run_refused_on_an_error_path_leaves_no_file_open)
     scratch.write("teko.out", log_text);
     std::vector<std::string> names;
     std::string out;
+    std::string err;
     for (int i = 0; i < 100; ++i) {
         names.push_back("link" + std::to_string(i) + ".LOG");
         fs::create_hard_link(scratch.work() / "teko.out", scratch.work() / names.back());
-        out += header(names.back()) + names.back() +
-               shift_jis("は作業ファイル teko.out と同じファイルなので処理できません\r\n");
+        out += header(names.back());
+        err += names.back() + shift_jis("は作業ファイル teko.out と同じファイルなので処理できません\r\n");
     }
     RunResult result = scratch.run(names, {.open_files_limit = 16});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, out);
+    EXPECT_EQ(result.out, console(out));
+    EXPECT_EQ(result.err, console(err));
     EXPECT_EQ(scratch.read("teko.out"), log_text);
 }
 
@@ -234,7 +259,7 @@ TEST(Store, a_wildcard_is_expanded_by_the_windows_program_and_left_to_the_shell_
         // one is a name like any other, and here no such file exists.
         RunResult result = scratch.run({"*.LOG"});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, help_screen("help.sjis", scratch.shown_pattern_file()));
+        EXPECT_EQ(result.err, console("*.LOG" + shift_jis("はオープンできません（No such file or directory）\r\n")));
         EXPECT_EQ(scratch.read("a.LOG"), log_text);
         return;
     }
@@ -260,7 +285,7 @@ TEST(Store, a_wildcard_is_expanded_by_the_windows_program_and_left_to_the_shell_
     for (const Case& c : cases) {
         RunResult result = scratch.run(c.arguments);
         EXPECT_EQ(result.status, c.status) << c.arguments[0];
-        EXPECT_EQ(result.out, c.out) << c.arguments[0];
+        EXPECT_EQ(result.out, console(c.out)) << c.arguments[0];
         for (const std::string& name : logs) {
             fs::path backup = fs::path(name).replace_extension(".SAV");
             bool expected = std::find(c.cleaned_logs.begin(), c.cleaned_logs.end(), name) != c.cleaned_logs.end();

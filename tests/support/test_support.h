@@ -45,20 +45,28 @@ inline std::filesystem::path make_scratch_directory(const std::string& prefix)
     }
 }
 
-// A run whose console output lands in `console_bytes`.
+// A run whose console output lands in `console_bytes`, and what it writes
+// to standard error in `error_bytes`.
 struct MemoryRun {
     explicit MemoryRun(bool utf8 = false)
     {
         open_memory_writer(state.console.out, console_bytes);
-        state.console.utf8 = utf8;
+        open_memory_writer(state.console.errors, error_bytes);
+        state.console.utf8 = state.console.errors_utf8 = utf8;
     }
     std::string console()
     {
         flush_text_writer(state.console.out);
         return console_bytes;
     }
+    std::string errors()
+    {
+        flush_text_writer(state.console.errors);
+        return error_bytes;
+    }
 
     std::string console_bytes;
+    std::string error_bytes;
     RunState state;
 };
 

@@ -41,10 +41,10 @@ struct FormatCase {
 TEST(Console, formatted_print_passes_arguments_through)
 {
     const FormatCase cases[] = {
-        {"%d: x\n", std::uint64_t{12}, "12: x\r\n"},
+        {"%d: x\n", std::uint64_t{12}, "12: x" + std::string(console_line_end)},
         {"%d|", std::uint64_t{18446744073709551615ull}, "18446744073709551615|"},
         {"%s|", ">next", ">next|"},
-        {"%s|", "\x82\xa0\n", "\x82\xa0\r\n|"},
+        {"%s|", "\x82\xa0\n", "\x82\xa0" + std::string(console_line_end) + "|"},
     };
     for (const FormatCase& c : cases) {
         MemoryRun run;

@@ -181,20 +181,15 @@ TEST(WindowsConsole, utf8_only_for_a_console_set_to_code_page_65001)
         unsigned code_page;
         bool utf8;
     };
-    const Case cases[] = {{false, 0, false},  {false, 65001, false}, {true, 932, false},
-                          {true, 65001, true}, {true, 437, false},    {true, 1252, false}};
+    // A console is written as Unicode whatever its code page; redirected
+    // output follows the console's code page, CP932 without a console.
+    const Case cases[] = {{false, 0, false},  {false, 65001, true}, {false, 932, false}, {false, 437, false},
+                          {true, 932, true},  {true, 65001, true},  {true, 437, true},   {true, 1252, true}};
     for (const Case& c : cases)
         EXPECT_EQ(platform::console_wants_utf8_for(c.is_console, c.code_page), c.utf8)
             << c.is_console << " " << c.code_page;
 }
 
-TEST(WindowsConsole, names_are_shown_in_shift_jis_with_question_marks_for_the_rest)
-{
-    EXPECT_EQ(platform::name_for_console("日記.LOG", false), "\x93\xfa\x8b\x4c.LOG");
-    EXPECT_EQ(platform::name_for_console("C:\\表\\ソ.LOG", false), "C:\\\x95\x5c\\\x83\x5c.LOG");
-    EXPECT_EQ(platform::name_for_console("한é.LOG", false), "??.LOG") << "no Shift_JIS form, no best fit";
-    EXPECT_EQ(platform::name_for_console("한é.LOG", true), "한é.LOG");
-}
 #else
 TEST(PosixConsole, the_locale_name_alone_decides_utf8)
 {
@@ -244,7 +239,7 @@ TEST(PosixConsole, the_first_set_of_lc_all_lc_ctype_and_lang_is_taken)
             else
                 unsetenv(names[i]);
         }
-        EXPECT_EQ(platform::console_wants_utf8(), c.utf8)
+        EXPECT_EQ(platform::console_wants_utf8(1), c.utf8)
             << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " " << (c.lang ? c.lang : "-");
     }
     for (int i = 0; i < 3; ++i) {
@@ -253,12 +248,6 @@ TEST(PosixConsole, the_first_set_of_lc_all_lc_ctype_and_lang_is_taken)
         else
             unsetenv(names[i]);
     }
-}
-
-TEST(PosixConsole, names_are_bytes_and_shown_unchanged)
-{
-    for (bool utf8 : {false, true})
-        EXPECT_EQ(platform::name_for_console("\x93\xfa\x8b\x4c.LOG", utf8), "\x93\xfa\x8b\x4c.LOG");
 }
 #endif
 
