@@ -23,16 +23,22 @@ constexpr option long_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// True for a short option that this program has.
+bool is_known(int short_option)
+{
+    return short_option > 0 && short_option != ':' &&
+           std::string_view(short_options).find(static_cast<char>(short_option)) != std::string_view::npos;
+}
+
 // The option getopt_long refused, as the user typed it: a long one whole
 // (less any "=value"), a short one as "-x", also from inside a bundle.
 std::string refused_option(char** argv, int argc, int refused_short)
 {
-    std::string_view last = optind - 1 < argc && optind >= 1 ? argv[optind - 1] : "";
-    bool known_short = refused_short != 0 && std::string_view(short_options).find(static_cast<char>(refused_short)) != std::string_view::npos;
     // A short option that getopt does not know is always the culprit itself;
-    // a known one refused can only be its long form given what it does not take.
-    if (refused_short != 0 && !known_short)
+    // otherwise the argument just read is a long option.
+    if (refused_short != 0 && !is_known(refused_short) && refused_short != 'f')
         return std::string("-") + static_cast<char>(refused_short);
+    std::string_view last = optind - 1 < argc && optind >= 1 ? argv[optind - 1] : "";
     if (last.starts_with("--"))
         return std::string(last.substr(0, last.find('=')));
     return std::string("-") + static_cast<char>(refused_short);
@@ -99,7 +105,11 @@ CallOptions parse_options(const std::vector<std::string>& arguments)
             options.missing_argument = refused_option(argv.data(), argc, optopt);
             return options;
         default:
-            options.unknown_option = refused_option(argv.data(), argc, optopt);
+            // A known option refused can only be a long one given a value.
+            if (is_known(optopt))
+                options.unexpected_argument = refused_option(argv.data(), argc, optopt);
+            else
+                options.unknown_option = refused_option(argv.data(), argc, optopt);
             return options;
         }
     }

@@ -20,6 +20,7 @@ struct CallOptions {
     // then does nothing for any name.
     std::string unknown_option;
     std::string missing_argument;
+    std::string unexpected_argument;  // "--help=x": a value for an option that takes none
     bool standard_input_among_names = false;  // "-" given with other names
 };
 
@@ -31,7 +32,7 @@ CallOptions parse_options(const std::vector<std::string>& arguments);
 // True when the call is the usage error that parse_options found.
 inline bool is_usage_error(const CallOptions& options)
 {
-    return !options.unknown_option.empty() || !options.missing_argument.empty() ||
+    return !options.unknown_option.empty() || !options.missing_argument.empty() || !options.unexpected_argument.empty() ||
            options.standard_input_among_names;
 }
 

@@ -201,6 +201,8 @@ int run_filter(RunState& state, int argument_count, char** arguments)
             console_warn(state.console, unknown_option_text, {options.unknown_option, help_command});
         else if (!options.missing_argument.empty())
             console_warn(state.console, missing_argument_text, {options.missing_argument, help_command});
+        else if (!options.unexpected_argument.empty())
+            console_warn(state.console, unexpected_argument_text, {options.unexpected_argument, help_command});
         else
             console_warn(state.console, standard_input_among_names_text, {help_command});
         state.exit_status = 1;

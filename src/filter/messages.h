@@ -26,6 +26,9 @@ constexpr std::string_view unknown_option_text =
 constexpr std::string_view missing_argument_text =
     "オプション %s の後にはファイル名が要ります。使い方は %s で見られます。\n";
 
+// The option takes no value.
+constexpr std::string_view unexpected_argument_text = "オプション %s は値を取りません。使い方は %s で見られます。\n";
+
 // "-" (standard input) is allowed only as the one name of a call.
 constexpr std::string_view standard_input_among_names_text =
     "- （標準入力）は他のファイル名と一緒には指定できません。使い方は %s で見られます。\n";
