@@ -5,7 +5,6 @@
 #include "driver/driver.h"
 
 #include <cerrno>
-#include <vector>
 
 #include "filter/file_names.h"
 #include "filter/messages.h"
@@ -45,28 +44,6 @@ RunEnd refuse_output(RunState& state, std::string_view format, std::initializer_
     print_on_error_stream(state, format, arguments);
     state.exit_status = 1;
     return {state.exit_status};
-}
-
-// The count of bytes after the 0x1A that ended the input, when some of them
-// are more than further 0x1A and line ends: text the filtered file lacks.
-// Only a file the reader stopped early in is read again.
-std::uint64_t bytes_after_end_mark(const TextReader& reader)
-{
-    if (reader.fd < 0 || reader.end_mark_offset < 0)
-        return 0;
-    std::vector<unsigned char> block(reader_block_size);
-    std::uint64_t offset = static_cast<std::uint64_t>(reader.end_mark_offset) + 1;
-    std::uint64_t count = 0;
-    bool text = false;
-    for (;;) {
-        long got = platform::read_at(reader.fd, offset + count, block.data(), block.size());
-        if (got <= 0)
-            break;
-        for (long at = 0; at < got && !text; ++at)
-            text = block[at] != end_of_text && block[at] != carriage_return && block[at] != line_feed;
-        count += static_cast<std::uint64_t>(got);
-    }
-    return text ? count : 0;
 }
 
 // The pattern file the help screen names: the one beside the program, or,
@@ -141,16 +118,17 @@ RunEnd filter_file(RunState& state, const std::string& name, const char* argumen
         return fail_call(state, open_failure_text, {SystemName{strip_extension(argument_0) + pattern_extension}});
     if (!load_patterns(state, own_path))
         return {state.exit_status, true};
-    filter_records(state);
+    FilterResult filtered = filter_records(state.input_file, state.work_file, state.console, state.patterns);
+    if (filtered.carriage_returns_only)
+        console_print(state.console, carriage_returns_only_text);
 
     int read_error = state.input_file.error;
-    std::uint64_t hidden_bytes = read_error == 0 && state.deleted_count > 0 ? bytes_after_end_mark(state.input_file) : 0;
     close_text_reader(state.input_file);
     // The work file stays open until it is placed; its data must be on disk
     // before any name changes, or a power loss could leave the input's name
     // on an empty file.
     flush_text_writer(state.work_file);
-    if (state.work_file.error == 0 && state.deleted_count > 0 && platform::sync_data(state.work_file.fd) != 0)
+    if (state.work_file.error == 0 && filtered.deleted_count > 0 && platform::sync_data(state.work_file.fd) != 0)
         state.work_file.error = errno;
     // An incomplete work file must never take the input's place.
     if (read_error != 0) {
@@ -162,7 +140,7 @@ RunEnd filter_file(RunState& state, const std::string& name, const char* argumen
         discard_work_file(state);
         return fail_run(state, write_failure_text, {SystemName{work_file_name}, platform::error_text(error)});
     }
-    state.exit_status = finish_run(state, input_name, input, hidden_bytes);
+    state.exit_status = finish_run(state, input_name, input, filtered.deleted_count);
     return {state.exit_status};
 }
 
