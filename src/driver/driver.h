@@ -28,14 +28,13 @@ void show_help(RunState& state, std::string_view pattern_file);
 // Prints the one line with the program's version.
 void show_version(RunState& state);
 
-// Prints the summary (and a warning when `hidden_bytes` of text follow the
-// input's end-of-file mark), then removes the work file or puts it in the
-// input's place, provided the input is still the file `input` that was read
+// Prints the summary of `deleted_count` deleted lines, then removes the work
+// file or puts it in the input's place, provided the input is still the file `input` that was read
 // and the work file's name still the file written. Returns 0 when the last
 // file operation succeeded, -1 when the placing failed, 1 when the console
 // failed, the work file could not be removed or was replaced.
 int finish_run(RunState& state, const std::string& input_name, const platform::FileIdentity& input,
-               std::uint64_t hidden_bytes);
+               std::uint64_t deleted_count);
 
 // Moves the input to its backup name and the work file to the input's name.
 // Returns 0 when the work file took the input's name; otherwise the input is

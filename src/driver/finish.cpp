@@ -33,9 +33,9 @@ void print_work_kept(RunState& state, const std::string& work_name)
 }  // namespace
 
 int finish_run(RunState& state, const std::string& input_name, const platform::FileIdentity& input,
-               std::uint64_t hidden_bytes)
+               std::uint64_t deleted_count)
 {
-    if (state.deleted_count == 0) {
+    if (deleted_count == 0) {
         console_print(state.console, nothing_deleted_text);
         // The report is the record of what the run found: when it cannot be
         // written, the run fails.
@@ -49,9 +49,7 @@ int finish_run(RunState& state, const std::string& input_name, const platform::F
         console_print(state.console, remove_failure_text, {SystemName{work_file_name}, platform::error_text(errno)});
         return 1;
     }
-    console_print(state.console, deleted_count_text, {state.deleted_count});
-    if (hidden_bytes > 0)
-        console_print(state.console, after_end_mark_text, {hidden_bytes});
+    console_print(state.console, deleted_count_text, {deleted_count});
     // The summary is out before any file moves, whatever the renames do, and
     // nothing is placed when it and the report could not be written.
     flush_text_writer(state.console.out);

@@ -5,7 +5,6 @@
 #include "driver/driver.h"
 
 #include <cerrno>
-#include <vector>
 
 #include "driver/options.h"
 
@@ -24,6 +23,7 @@ namespace {
 struct RunEnd {
     int status = 0;
     bool ends_call = false;
+    bool placed = false;  // the filtered text took the input's name
 };
 
 // Ends the run with status 1 after printing `format` on standard error;
@@ -39,28 +39,6 @@ RunEnd fail_run(RunState& state, std::string_view format, std::initializer_list<
 RunEnd fail_call(RunState& state, std::string_view format, std::initializer_list<FormatArgument> arguments)
 {
     return {fail_run(state, format, arguments).status, true};
-}
-
-// The count of bytes after the 0x1A that ended the input, when some of them
-// are more than further 0x1A and line ends: text the filtered file lacks.
-// Only a file the reader stopped early in is read again.
-std::uint64_t bytes_after_end_mark(const TextReader& reader)
-{
-    if (reader.fd < 0 || reader.end_mark_offset < 0)
-        return 0;
-    std::vector<unsigned char> block(reader_block_size);
-    std::uint64_t offset = static_cast<std::uint64_t>(reader.end_mark_offset) + 1;
-    std::uint64_t count = 0;
-    bool text = false;
-    for (;;) {
-        long got = platform::read_at(reader.fd, offset + count, block.data(), block.size());
-        if (got <= 0)
-            break;
-        for (long at = 0; at < got && !text; ++at)
-            text = block[at] != end_of_text && block[at] != carriage_return && block[at] != line_feed;
-        count += static_cast<std::uint64_t>(got);
-    }
-    return text ? count : 0;
 }
 
 // The pattern file of the call, where it is looked for: given, the user's
@@ -149,16 +127,17 @@ RunEnd filter_file(RunState& state, const std::string& name)
         return fail_call(state, open_failure_text, {SystemName{work_file_name}});
     open_text_writer(state.work_file, work_fd);
 
-    filter_records(state);
+    FilterResult filtered = filter_records(state.input_file, state.work_file, state.console, state.patterns);
+    if (filtered.carriage_returns_only)
+        console_warn(state.console, carriage_returns_only_text);
 
     int read_error = state.input_file.error;
-    std::uint64_t hidden_bytes = read_error == 0 && state.deleted_count > 0 ? bytes_after_end_mark(state.input_file) : 0;
     close_text_reader(state.input_file);
     // The work file stays open until it is placed; its data must be on disk
     // before any name changes, or a power loss could leave the input's name
     // on an empty file.
     flush_text_writer(state.work_file);
-    if (state.work_file.error == 0 && state.deleted_count > 0 && platform::sync_data(state.work_file.fd) != 0)
+    if (state.work_file.error == 0 && filtered.deleted_count > 0 && platform::sync_data(state.work_file.fd) != 0)
         state.work_file.error = errno;
     // An incomplete work file must never take the input's place.
     if (read_error != 0) {
@@ -170,8 +149,8 @@ RunEnd filter_file(RunState& state, const std::string& name)
         discard_work_file(state);
         return fail_run(state, write_failure_text, {SystemName{work_file_name}, platform::error_text(error)});
     }
-    state.exit_status = finish_run(state, input_name, input, hidden_bytes);
-    return {state.exit_status};
+    state.exit_status = finish_run(state, input_name, input, filtered.deleted_count);
+    return {state.exit_status, false, state.exit_status == 0 && filtered.deleted_count > 0};
 }
 
 // The status of a call so far after a run that ended with `status`: any 1
@@ -248,8 +227,7 @@ int run_filter(RunState& state, int argument_count, char** arguments)
             // Said where it can still be read, with what became of this run's
             // file: a run whose report failed placed nothing (finish_run),
             // but one that failed only after placing did place it.
-            bool placed = end.status == 0 && state.deleted_count > 0;
-            console_warn(state.console, placed ? console_failure_placed_text : console_failure_text,
+            console_warn(state.console, end.placed ? console_failure_placed_text : console_failure_text,
                          {platform::error_text(state.console.out.error), SystemName{input_name}});
             if (at + 1 < names.size())
                 console_warn(state.console, names_left_text, {static_cast<std::uint64_t>(names.size() - at - 1)});

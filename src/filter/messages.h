@@ -91,10 +91,9 @@ constexpr std::string_view directory_busy_text = "このディレクトリでは
 // The work file could not be removed (reason).
 constexpr std::string_view remove_failure_text = "%sを削除できません（%s）\n";
 
-// N bytes after the end-of-file mark are not in the filtered text; the
-// original keeps them.
-constexpr std::string_view after_end_mark_text =
-    "  ファイル終端記号（0x1A）の後の %d バイトは削除後のテキストにありません。元のファイルには残っています。\n";
+// The file has CR line ends and not one LF, so it was read as one line.
+constexpr std::string_view carriage_returns_only_text =
+    "  このファイルには LF の改行がなく CR だけがあるので、全体を 1 行として読みました。\n";
 
 // The input was changed while TEKO ran, so it was not replaced.
 constexpr std::string_view input_changed_text = "  %sは実行中に変更されたので置き換えていません。\n";

@@ -134,7 +134,7 @@ void take_line(RunState& state, std::string_view line, std::vector<std::string>&
 {
     if (line.empty() || static_cast<unsigned char>(line[0]) == comment_mark)
         return;
-    add_pattern(state.patterns, line, false);
+    add_pattern(state.patterns, line);
     if (is_ascii(reinterpret_cast<const unsigned char*>(line.data()), line.size()) || !is_utf8(line))
         return;
     std::string form;
@@ -146,26 +146,12 @@ void take_line(RunState& state, std::string_view line, std::vector<std::string>&
 
 }  // namespace
 
-void add_pattern(PatternList& list, std::string_view text, bool index)
-{
-    list.entries.emplace_back(text);
-    if (text.empty()) {
-        list.has_empty_entry = true;
-        return;
-    }
-    list.longest = std::max(list.longest, text.size());
-    add_line_start(list.starts, text, index);
-}
-
-void index_patterns(PatternList& list)
-{
-    index_line_starts(list.starts);
-}
-
 void read_patterns(RunState& state)
 {
     state.patterns = PatternList{};
     state.pattern_second_forms.clear();
+    // Editors of DOS ended a text file with 0x1A.
+    state.pattern_file.ends_at_end_mark = true;
     // The second forms follow all the entries; the order of entries decides
     // nothing.
     std::vector<std::string> second_forms;
@@ -199,7 +185,7 @@ void read_patterns(RunState& state)
         take_line(state, state.pattern_line, second_forms);
     }
     for (const std::string& form : second_forms)
-        add_pattern(state.patterns, form, false);
+        add_pattern(state.patterns, form);
     index_patterns(state.patterns);
 }
 

@@ -6,17 +6,11 @@
 #include <string_view>
 
 #include "filter/run_state.h"
+#include "match/pattern_list.h"
 
 namespace teko {
 
 constexpr unsigned char comment_mark = ';';
-
-// Adds `text` to the list as one more line beginning. Without `index`, the
-// list is not to be matched against until index_patterns has run.
-void add_pattern(PatternList& list, std::string_view text, bool index = true);
-
-// Brings the list's index up to date after additions made without one.
-void index_patterns(PatternList& list);
 
 // Fills the list from the open pattern_file, read to its end: one entry a
 // line, whatever its length; a line that begins with ';' is a comment and

@@ -48,9 +48,6 @@ inline bool is_ascii(const unsigned char* bytes, std::size_t length)
     return (seen & 0x8080808080808080u) == 0;
 }
 
-// True when `text` is whole, well-formed UTF-8.
-bool is_utf8(std::string_view text);
-
 // Whether text that arrives in pieces is UTF-8, a character possibly split
 // between two pieces; memory stays the same however long the text.
 struct Utf8Check {
@@ -67,6 +64,14 @@ void check_utf8_piece(Utf8Check& check, const unsigned char* bytes, std::size_t 
 inline bool utf8_check_passed(const Utf8Check& check)
 {
     return check.valid && check.pending_length == 0;
+}
+
+// True when `text` is whole, well-formed UTF-8.
+inline bool is_utf8(std::string_view text)
+{
+    Utf8Check check;
+    check_utf8_piece(check, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    return utf8_check_passed(check);
 }
 
 // CP932 bytes that can begin a character of two bytes, and that can end one.

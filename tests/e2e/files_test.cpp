@@ -294,12 +294,12 @@ TEST(WorkFile, failed_write_keeps_the_input_and_removes_the_work_file)
         RunResult result = scratch.run({"a.LOG"}, {.file_size_limit = c.limit});
         EXPECT_EQ(result.status, 1) << c.limit;
         if (windows_program) {
-            std::size_t open = result.err.find(shift_jis("（"));
-            std::size_t close = result.err.rfind(shift_jis("）"));
+            std::size_t open = result.err.find(console(shift_jis("（")));
+            std::size_t close = result.err.rfind(console(shift_jis("）")));
             ASSERT_TRUE(open != std::string::npos && close != std::string::npos && open < close) << result.err;
             result.err.erase(open + 2, close - open - 2);
         }
-        EXPECT_EQ(result.err, message) << c.limit;
+        EXPECT_EQ(result.err, console(message)) << c.limit;
         EXPECT_EQ(result.out.find(console(shift_jis("削除"))), std::string::npos) << c.limit << ": no summary";
         EXPECT_EQ(scratch.read("a.LOG"), big) << c.limit;
         EXPECT_FALSE(scratch.exists("teko.out")) << c.limit;

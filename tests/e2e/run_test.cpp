@@ -58,7 +58,7 @@ TEST(Help, never_for_a_name_that_cannot_be_opened_which_is_named_with_the_reason
         EXPECT_EQ(result.status, 1) << c.name;
         EXPECT_EQ(result.out, "") << c.name;
         std::string said = c.name + shift_jis("はオープンできません（");
-        EXPECT_EQ(result.err.substr(0, said.size()), said) << c.name;
+        EXPECT_EQ(result.err.substr(0, said.size()), console(said)) << c.name;
         if (!c.reason.empty()) {
             EXPECT_EQ(result.err, console(said + shift_jis(c.reason + "）\n"))) << c.name;
         }
@@ -207,7 +207,7 @@ TEST(PatternFile, missing_one_is_named_with_the_reason_and_nothing_is_touched)
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
         std::string said = program_view(scratch.pattern_path()) + shift_jis("はオープンできません（");
-        EXPECT_EQ(result.err.substr(0, said.size()), said);
+        EXPECT_EQ(result.err.substr(0, said.size()), console(said));
         if (!windows_program) {
             EXPECT_EQ(result.err, console(said + (as_directory ? "Is a directory" : "No such file or directory") +
                                           shift_jis("）\r\n")));
@@ -226,7 +226,7 @@ TEST(PatternFile, upper_case_name_from_the_help_screen_is_found)
     scratch.write("a.LOG", "kill me\nkeep\n");
     RunResult result = scratch.run({"a.LOG"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(scratch.read("a.LOG"), "keep\r\n");
+    EXPECT_EQ(scratch.read("a.LOG"), "keep\n");
 }
 
 TEST(PatternFile, found_beside_the_real_executable_whatever_it_was_called)
@@ -245,7 +245,7 @@ TEST(PatternFile, found_beside_the_real_executable_whatever_it_was_called)
         fs::remove(scratch.work() / "a.SAV");
         RunResult result = scratch.run({"a.LOG"}, options);
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(scratch.read("a.LOG"), "keep\r\n");
+        EXPECT_EQ(scratch.read("a.LOG"), "keep\n");
     }
 }
 
@@ -298,7 +298,7 @@ TEST(PatternFile, a_link_in_its_place_is_followed)
     scratch.write("a.LOG", "kill me\nkeep\n");
     RunResult result = scratch.run({"a.LOG"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(scratch.read("a.LOG"), "keep\r\n");
+    EXPECT_EQ(scratch.read("a.LOG"), "keep\n");
 }
 
 }  // namespace
