@@ -73,8 +73,9 @@ constexpr std::string_view version_text = "TEKO version %s\n";
 void show_help(RunState& state, std::string_view pattern_file)
 {
     console_print(state.console, banner_text, {version});
+    // Printed as they stand: "%APPDATA%" is no conversion.
     for (std::string_view text : help_texts)
-        console_print(state.console, text);
+        put_program_text(state.console, text);
     console_print(state.console, pattern_place_text, {SystemName{pattern_file}});
 }
 

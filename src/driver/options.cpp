@@ -36,7 +36,7 @@ std::string refused_option(char** argv, int argc, int refused_short)
 {
     // A short option that getopt does not know is always the culprit itself;
     // otherwise the argument just read is a long option.
-    if (refused_short != 0 && !is_known(refused_short) && refused_short != 'f')
+    if (refused_short != 0 && !is_known(refused_short))
         return std::string("-") + static_cast<char>(refused_short);
     std::string_view last = optind - 1 < argc && optind >= 1 ? argv[optind - 1] : "";
     if (last.starts_with("--"))
@@ -101,12 +101,13 @@ CallOptions parse_options(const std::vector<std::string>& arguments)
         case 'f':
             options.pattern_file = optarg;
             break;
-        case ':':
-            options.missing_argument = refused_option(argv.data(), argc, optopt);
-            return options;
         default:
-            // A known option refused can only be a long one given a value.
-            if (is_known(optopt))
+            // Refused: -f without its file; a known option given a value
+            // (--help=x), which GNU answers with '?' and BSD with ':'; or
+            // an option this program does not have.
+            if (optopt == 'f')
+                options.missing_argument = refused_option(argv.data(), argc, optopt);
+            else if (is_known(optopt))
                 options.unexpected_argument = refused_option(argv.data(), argc, optopt);
             else
                 options.unknown_option = refused_option(argv.data(), argc, optopt);

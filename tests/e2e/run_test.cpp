@@ -53,6 +53,9 @@ TEST(Help, never_for_a_name_that_cannot_be_opened_which_is_named_with_the_reason
                           {"pipe", windows_program ? "" : "通常のファイルではありません"},
                           {"NUL", windows_program ? "" : "No such file or directory"}};
     for (const Case& c : cases) {
+        // Windows finds a name in another case.
+        if (windows_program && std::string(c.name) == "0416.log")
+            continue;
         scratch.write("0416.LOG", ">next\r\n");
         RunResult result = scratch.run({c.name});
         EXPECT_EQ(result.status, 1) << c.name;

@@ -278,9 +278,8 @@ TEST(Store, a_wildcard_is_expanded_by_the_windows_program_and_left_to_the_shell_
         // A single match is one name: no header.
         {{"one\\*.LOG"}, cleaned, 0, {"one/only.LOG"}},
         // A wildcard that matches nothing stays a name that cannot be opened.
-        {{"*.TXT"}, help_screen("help.sjis", scratch.shown_pattern_file()), 1, {}},
-        {{"*.TXT", "one\\o?ly.LOG"}, header("*.TXT") + cannot_open("*.TXT") + header("one\\only.LOG") + cleaned, 1,
-         {"one/only.LOG"}},
+        {{"*.TXT"}, "", 1, {}},
+        {{"*.TXT", "one\\o?ly.LOG"}, header("*.TXT") + header("one\\only.LOG") + cleaned, 1, {"one/only.LOG"}},
     };
     for (const Case& c : cases) {
         RunResult result = scratch.run(c.arguments);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "filter/run_state.h"
+#include "textio/console.h"
 
 namespace teko::test {
 
@@ -30,6 +31,25 @@ inline std::string fixture(const std::string& name)
 {
     std::ifstream in(std::string(TEKO_FIXTURES) + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A help-screen fixture ("help.sjis", "help.utf8"; on Windows its own
+// "help.windows.*") with its lines ended as the console ends them.
+inline std::string help_fixture(const std::string& name)
+{
+#if defined(_WIN32)
+    std::string text = fixture("help.windows." + name.substr(name.find('.') + 1));
+#else
+    std::string text = fixture(name);
+#endif
+    std::string lines;
+    for (char c : text) {
+        if (c == '\n')
+            lines += console_line_end;
+        else
+            lines += c;
+    }
+    return lines;
 }
 
 // A new, empty directory in the system's temporary directory, named

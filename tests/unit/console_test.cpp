@@ -22,14 +22,14 @@ TEST(Console, help_screen_is_the_fixed_shift_jis_bytes)
 {
     MemoryRun run;
     show_help(run.state, test::help_fixture_pattern_file);
-    EXPECT_EQ(run.console(), test::fixture("help.sjis"));
+    EXPECT_EQ(run.console(), test::help_fixture("help.sjis"));
 }
 
 TEST(Console, help_screen_in_utf8_for_a_utf8_console)
 {
     MemoryRun run(true);
     show_help(run.state, test::help_fixture_pattern_file);
-    EXPECT_EQ(run.console(), test::fixture("help.utf8"));
+    EXPECT_EQ(run.console(), test::help_fixture("help.utf8"));
 }
 
 struct FormatCase {
