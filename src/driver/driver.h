@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "filter/run_state.h"
 #include "platform/platform.h"
@@ -42,6 +43,25 @@ int finish_run(RunState& state, const std::string& input_name, const platform::F
 // is, and the result is -1. A failure to force the new names to disk after
 // both renames gives 1.
 int replace_input(RunState& state, const std::string& input_name);
+
+// For a dry run: lists the pattern entries that also match in their CP932
+// form.
+void list_second_forms(RunState& state);
+
+// For a dry run: says what a real run would do with `input_name`, of which
+// `deleted_count` lines would go, and checks what can be checked without
+// writing: the current directory writable, the backup name free (also of
+// the names in `backups_taken`, which earlier runs of the call would take;
+// this one's is added), the input's directory writable and on the current
+// directory's file system. Returns what the real run would: 0, 1 or -1.
+int finish_dry_run(RunState& state, const std::string& input_name, const platform::FileIdentity& input,
+                   std::uint64_t deleted_count, std::vector<std::string>& backups_taken);
+
+// Filters standard input to standard output ("-" as the one name): the kept
+// bytes as read, the report and everything else on standard error, no file
+// of the program's own. A dry run writes nothing to standard output.
+// Returns 0, or 1 when reading or writing failed.
+int filter_standard_input(RunState& state, bool dry_run);
 
 // Closes and removes the work file of a run that failed.
 void discard_work_file(RunState& state);

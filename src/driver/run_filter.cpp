@@ -84,8 +84,9 @@ void start_run(RunState& state)
 }
 
 // One run on the file `name` leads to, from its open to the placing of the
-// files.
-RunEnd filter_file(RunState& state, const std::string& name)
+// files; a dry run (`dry_run`) writes nothing and says what a real run
+// would do, counting the backup names taken by its earlier runs.
+RunEnd filter_file(RunState& state, const std::string& name, bool dry_run, std::vector<std::string>& backups_taken)
 {
     // A symbolic link is followed to the file it leads to: that file is
     // filtered and its name is the one placed, so the link keeps leading
@@ -113,6 +114,20 @@ RunEnd filter_file(RunState& state, const std::string& name)
             return fail_run(state, output_is_file_text, {SystemName{input_name}});
         if (work_exists && platform::same_file(output, work))
             return {fail_run(state, output_is_file_text, {SystemName{work_file_name}}).status, true};
+    }
+
+    if (dry_run) {
+        // Every line still goes through the loop, into nothing.
+        open_text_writer(state.work_file, -1);
+        FilterResult filtered = filter_records(state.input_file, state.work_file, state.console, state.patterns);
+        if (filtered.carriage_returns_only)
+            console_warn(state.console, carriage_returns_only_text);
+        int read_error = state.input_file.error;
+        close_text_reader(state.input_file);
+        if (read_error != 0)
+            return fail_run(state, read_failure_text, {SystemName{input_name}, platform::error_text(read_error)});
+        state.exit_status = finish_dry_run(state, input_name, input, filtered.deleted_count, backups_taken);
+        return {state.exit_status};
     }
 
     // One run at a time per directory: two would share one work file.
@@ -207,6 +222,13 @@ int run_filter(RunState& state, int argument_count, char** arguments)
     // that cannot be used stops the call before any name is touched.
     if (!load_pattern_file(state, place))
         return state.exit_status;
+    if (names.size() == 1 && names.front() == "-") {
+        state.exit_status = filter_standard_input(state, options.dry_run);
+        return state.exit_status;
+    }
+    if (options.dry_run)
+        list_second_forms(state);
+    std::vector<std::string> backups_taken;
     bool several = names.size() > 1;
     int call_status = 0;
     for (std::size_t at = 0; at < names.size(); ++at) {
@@ -215,10 +237,10 @@ int run_filter(RunState& state, int argument_count, char** arguments)
         const std::string& input_name = names[at];
         if (several)
             console_print(state.console, input_header_text, {SystemName{input_name}});
-        RunEnd end = filter_file(state, input_name);
+        RunEnd end = filter_file(state, input_name, options.dry_run, backups_taken);
         // The input is whole under its name or its backup name, and the next
         // run needs the work file's name.
-        if (several && end.status == -1)
+        if (several && end.status == -1 && !options.dry_run)
             platform::remove_file(work_file_name);
         // Each file's output is out before the next begins; output that can
         // no longer be written fails the call here rather than go unseen.

@@ -58,6 +58,35 @@ constexpr std::string_view console_failure_placed_text =
 // Names of the call that were not processed after the console failed.
 constexpr std::string_view names_left_text = "残りの %d 個のファイルは処理していません\n";
 
+// A dry run: the entries that match in both their UTF-8 and CP932 forms.
+constexpr std::string_view second_forms_text = "次の登録は UTF-8 と Shift_JIS（CP932）の両方で照合します:\n";
+constexpr std::string_view second_form_entry_text = "  %s\n";
+
+// A dry run: N lines match and a real run would delete them.
+constexpr std::string_view would_delete_text = "\n  %d 行が一致しました。実行すると削除されます。\n";
+
+// A dry run: a real run would keep the input under the backup name and put
+// the filtered text under the input's name.
+constexpr std::string_view would_place_text = "  %sは %s になり、削除後のテキストが %s になります。\n";
+
+// A dry run: an earlier name of this call would take this backup name.
+constexpr std::string_view backup_taken_in_call_text = "  %sは、この呼び出しで先に処理するファイルのバックアップになります。\n";
+
+// A dry run: the input would stay as it is.
+constexpr std::string_view would_keep_text = "  %sは変更されません。\n";
+
+// The directory cannot be written (reason).
+constexpr std::string_view directory_not_writable_text = "  %sには書き込めません（%s）。\n";
+
+// Standard input: it could not be read (reason); what went out is incomplete.
+constexpr std::string_view standard_input_failure_text = "標準入力を読み込めません（%s）。標準出力への出力は不完全です\n";
+
+// Standard input: standard output could not be written (reason).
+constexpr std::string_view standard_output_failure_text = "標準出力に書き込めません（%s）。出力は不完全です\n";
+
+// Standard input: standard output is the same file.
+constexpr std::string_view output_is_input_text = "標準出力が標準入力と同じファイルなので処理できません\n";
+
 // There were no lines to delete.
 constexpr std::string_view nothing_deleted_text = "\n  削除対象行はありませんでした。\n";
 

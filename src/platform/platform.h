@@ -139,6 +139,17 @@ int console_descriptor();
 // Standard error, for failures and warnings.
 int error_descriptor();
 
+// Standard input, taking bytes exactly as they come.
+int input_descriptor();
+
+// Standard output for bytes that must reach it exactly as written, even on
+// a console (the text of "-"), where console_descriptor's are shown as text.
+int raw_output_descriptor();
+
+// 0 when the directory `path` lets this process create names in it;
+// otherwise -1 with errno set. Creates nothing.
+int check_directory_writable(const std::string& path);
+
 // True when the standard stream `fd` expects UTF-8 rather than Shift_JIS: on
 // POSIX the locale's name decides; on Windows a console always takes UTF-8
 // (it is written as Unicode), and output redirected from one follows its

@@ -491,6 +491,21 @@ int error_descriptor()
     return STDERR_FILENO;
 }
 
+int input_descriptor()
+{
+    return STDIN_FILENO;
+}
+
+int raw_output_descriptor()
+{
+    return STDOUT_FILENO;
+}
+
+int check_directory_writable(const std::string& path)
+{
+    return ::access(path.c_str(), W_OK | X_OK) == 0 ? 0 : -1;
+}
+
 bool console_wants_utf8_for_locale(std::string_view locale)
 {
     // Only the name counts, never whether the locale is installed: a minimal

@@ -511,7 +511,7 @@ long read_at(int fd, std::uint64_t offset, void* buffer, std::size_t size)
 bool write_all(int fd, const void* data, std::size_t size)
 {
     const char* bytes = static_cast<const char*>(data);
-    if (is_terminal(fd))
+    if ((fd == 1 || fd == 2) && is_terminal(fd))
         return write_console(handle_of(fd), fd, bytes, size);
     while (size > 0) {
         unsigned chunk = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
@@ -642,6 +642,35 @@ int error_descriptor()
     int fd = ::_fileno(stderr);
     ::_setmode(fd, _O_BINARY);
     return fd;
+}
+
+int input_descriptor()
+{
+    // Text mode would drop CRs and stop at 0x1A.
+    int fd = ::_fileno(stdin);
+    ::_setmode(fd, _O_BINARY);
+    return fd;
+}
+
+int raw_output_descriptor()
+{
+    // A descriptor of its own: only the standard descriptors' console output
+    // is converted to Unicode.
+    int fd = ::_dup(::_fileno(stdout));
+    if (fd < 0)
+        return ::_fileno(stdout);
+    ::_setmode(fd, _O_BINARY);
+    return fd;
+}
+
+int check_directory_writable(const std::string& path)
+{
+    // Only the read-only attribute is asked: what the folder's access list
+    // allows shows only when a name is created.
+    DWORD attributes = ::GetFileAttributesW(system_path(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return fail_with_system_error();
+    return 0;
 }
 
 bool console_wants_utf8_for(bool is_console, unsigned code_page)

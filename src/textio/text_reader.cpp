@@ -102,6 +102,13 @@ bool open_text_reader(TextReader& reader, const std::string& path)
     return true;
 }
 
+void open_descriptor_reader(TextReader& reader, int fd)
+{
+    reader.fd = fd;
+    reader.memory = {};
+    start_reader(reader, reader_block_size);
+}
+
 void open_memory_reader(TextReader& reader, std::string_view bytes, std::size_t block_size)
 {
     reader.fd = -1;

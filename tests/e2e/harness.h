@@ -72,6 +72,8 @@ struct RunOptions {
     std::string argument_0 = {}; // argv[0] when it should differ from the executed path
     std::vector<std::string> environment = {};  // added to LC_ALL and PATH
     std::string output = {};     // a file for standard output (opened to append) in place of the pipe, e.g. /dev/full
+    std::string input = {};      // a file for standard input
+    bool input_through_pipe = false;  // ... fed to the program through a pipe, as `cat file |` does
     bool close_standard_streams = false;  // start with descriptors 0, 1 and 2 closed
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,6 +246,112 @@ TEST(PatternFile, in_utf16_or_utf8_with_a_shift_jis_line_appended_matches_both_l
         EXPECT_EQ(scratch.read("s.LOG"), sjis_kept) << c.what;
         EXPECT_EQ(scratch.read("u.LOG"), utf8_kept) << c.what;
     }
+}
+
+// Every file of the work directory with its bytes, to show a tree unchanged.
+std::map<std::string, std::string> tree_of(const Scratch& scratch)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(scratch.work()))
+        files[fs::relative(entry.path(), scratch.work()).string()] = entry.is_regular_file() ? read_file(entry.path()) : "";
+    return files;
+}
+
+TEST(DryRun, reads_and_reports_as_a_run_would_and_changes_nothing)
+{
+    // A free backup name, one taken, and one that an earlier name of the
+    // same call would take.
+    struct Case {
+        std::vector<std::string> names;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const std::string would = shift_jis("\r\n  2 行が一致しました。実行すると削除されます。\r\n");
+    const Case cases[] = {
+        {{"a.LOG"}, 0, report_lines + would + shift_jis("  a.LOGは a.SAV になり、削除後のテキストが a.LOG になります。\n"), ""},
+        {{"b.LOG"}, 255, report_lines + would,
+         shift_jis("  b.SAVは既にあります。\n  b.LOGは変更されません。\n")},
+        {{"a.LOG", "a.TXT"}, 255,
+         "a.LOG:\n" + report_lines + would + shift_jis("  a.LOGは a.SAV になり、削除後のテキストが a.LOG になります。\n") +
+             "a.TXT:\n" + report_lines + would,
+         shift_jis("  a.SAVは、この呼び出しで先に処理するファイルのバックアップになります。\n  a.TXTは変更されません。\n")},
+        {{"plain.LOG"}, 0, shift_jis("\n  削除対象行はありませんでした。\n"), ""},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        scratch.write("a.LOG", log_text);
+        scratch.write("a.TXT", log_text);
+        scratch.write("b.LOG", log_text);
+        scratch.write("b.SAV", "older backup\r\n");
+        scratch.write("plain.LOG", "nothing\r\n");
+        scratch.write("teko.out", "left by an earlier run\r\n");
+        std::map<std::string, std::string> before = tree_of(scratch);
+        std::vector<std::string> arguments = {"-n"};
+        arguments.insert(arguments.end(), c.names.begin(), c.names.end());
+        RunResult result = scratch.run(arguments);
+        EXPECT_EQ(result.status, c.status) << c.names[0];
+        EXPECT_EQ(result.out, console(c.out)) << c.names[0];
+        EXPECT_EQ(result.err, console(c.err)) << c.names[0];
+        EXPECT_EQ(tree_of(scratch), before) << c.names[0] << ": the tree unchanged byte for byte";
+    }
+}
+
+TEST(DryRun, lists_the_entries_given_a_second_form)
+{
+    Scratch scratch;
+    scratch.write_patterns("続き\r\n>next\r\n" + shift_jis("別の") + "\r\n");
+    scratch.write("a.LOG", log_text);
+    RunResult result = scratch.run({"-n", "a.LOG"});
+    EXPECT_EQ(result.status, 0);
+    std::string listed = console(shift_jis("次の登録は UTF-8 と Shift_JIS（CP932）の両方で照合します:\n  続き\n"));
+    EXPECT_EQ(result.out.substr(0, listed.size()), listed);
+    EXPECT_EQ(scratch.read("a.LOG"), log_text);
+}
+
+TEST(StandardInput, is_filtered_to_standard_output_with_the_report_on_standard_error)
+{
+    // The kept bytes exactly as read, whatever their line ends.
+    const std::string text = "first\n>next\r\n\r\nlast\r\x1A";
+    const std::string kept = "first\nlast\r\x1A";
+    for (bool pipe : {false, true}) {
+        for (bool dry_run : {false, true}) {
+            Scratch scratch;
+            scratch.write("in.LOG", text);
+            std::vector<std::string> arguments = {"-"};
+            if (dry_run)
+                arguments.insert(arguments.begin(), "-n");
+            RunResult result = scratch.run(arguments, {.input = (scratch.work() / "in.LOG").string(), .input_through_pipe = pipe});
+            EXPECT_EQ(result.status, 0) << pipe << dry_run;
+            EXPECT_EQ(result.out, dry_run ? "" : kept) << pipe << dry_run;
+            std::string summary_said = dry_run ? shift_jis("\r\n  2 行が一致しました。実行すると削除されます。\r\n") : summary;
+            EXPECT_EQ(result.err, console(report_lines + summary_said)) << pipe << dry_run;
+            EXPECT_EQ(scratch.read("in.LOG"), text);
+            EXPECT_FALSE(scratch.exists("teko.out") || scratch.exists("in.SAV"));
+        }
+    }
+}
+
+TEST(StandardInput, refuses_standard_output_that_is_standard_input)
+{
+    Scratch scratch;
+    scratch.write("a.LOG", log_text);
+    fs::path same = scratch.work() / "a.LOG";
+    RunResult result = scratch.run({"-"}, {.output = same.string(), .input = same.string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, console(shift_jis("標準出力が標準入力と同じファイルなので処理できません\n")));
+    EXPECT_EQ(scratch.read("a.LOG"), log_text);
+}
+
+TEST(StandardInput, a_failed_output_says_it_is_incomplete)
+{
+    Scratch scratch;
+    scratch.write("in.LOG", log_text);
+    RunResult result = scratch.run({"-"}, {.output = "/dev/full", .input = (scratch.work() / "in.LOG").string()});
+    EXPECT_EQ(result.status, 1);
+    std::string said = console(shift_jis("標準出力に書き込めません（"));
+    EXPECT_NE(result.err.find(said), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(console(shift_jis("出力は不完全です\n"))), std::string::npos) << result.err;
 }
 
 }  // namespace
