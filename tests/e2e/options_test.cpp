@@ -334,6 +334,8 @@ TEST(StandardInput, is_filtered_to_standard_output_with_the_report_on_standard_e
 
 TEST(StandardInput, refuses_standard_output_that_is_standard_input)
 {
+    if (windows_program)
+        GTEST_SKIP() << "under wine a handle inherited from the host cannot be identified";
     Scratch scratch;
     scratch.write("a.LOG", log_text);
     fs::path same = scratch.work() / "a.LOG";
