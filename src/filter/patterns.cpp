@@ -125,7 +125,6 @@ bool load_patterns(RunState& state, std::string_view program_path)
     state.pattern_path = pattern_path_for(program_path);
     if (!open_pattern_file(state)) {
         console_print(state.console, open_failure_text, {SystemName{state.pattern_path}});
-        state.exit_status = 1;
         return false;
     }
     read_patterns(state);
@@ -133,7 +132,6 @@ bool load_patterns(RunState& state, std::string_view program_path)
     close_text_reader(state.pattern_file);
     if (error != 0) {
         console_print(state.console, read_failure_text, {SystemName{state.pattern_path}, platform::error_text(error)});
-        state.exit_status = 1;
         return false;
     }
     return true;
