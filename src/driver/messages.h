@@ -42,6 +42,12 @@ constexpr std::string_view rename_input_text = "  拡張子を .SAV 以外に変
 // Another TEKO is working on the same file.
 constexpr std::string_view input_busy_text = "%sは別の TEKO が処理中なので処理できません。\n";
 
+// Another program holds the input open and lets no one rename it ...
+constexpr std::string_view input_in_use_text = "%sは他のプログラムが開いているので処理できません。\n";
+
+// ... and what to do about it.
+constexpr std::string_view close_other_program_text = "  そのプログラムを閉じてから、もう一度実行して下さい。\n";
+
 // The input could not be locked (reason).
 constexpr std::string_view lock_failure_text = "%sをロックできません（%s）。\n";
 

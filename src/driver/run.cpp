@@ -59,8 +59,10 @@ int open_and_lock(RunState& state, RunFiles& files)
 {
     for (int attempt = 0; attempt < reopen_tries; ++attempt) {
         close_text_reader(state.input_file);
-        if (!open_text_reader(state.input_file, files.input_name))
+        int fd = platform::open_input(files.input_name);
+        if (fd < 0)
             return -1;
+        open_text_reader(state.input_file, fd);
         files.held_input = platform::duplicate(state.input_file.fd);
         if (files.held_input < 0)
             return errno;
@@ -102,6 +104,11 @@ Outcome filter_file(RunState& state, const std::string& name, const char* argume
     // the one placed, so the link keeps leading to the log.
     files.input_name = platform::final_target(name);
     int locked = files.input_name.empty() ? -1 : open_and_lock(state, files);
+    if (locked == -1 && errno == EBUSY) {
+        release_files(files);
+        console_print(state.console, input_in_use_text, {SystemName{files.input_name}});
+        return fail_run(state, close_other_program_text, {});
+    }
     if (locked == -1) {
         release_files(files);
         // One name is the classic call, answered by the help screen; among

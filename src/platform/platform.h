@@ -66,6 +66,11 @@ bool same_name(std::string_view a, std::string_view b);
 // Returns the descriptor, or -1 (errno set) for anything else.
 int open_regular_for_reading(const std::string& path);
 
+// Opens the input of a run as open_regular_for_reading does; on Windows with
+// delete access too, so that a program holding the log without letting it be
+// renamed is met now (EBUSY), before any filtering.
+int open_input(const std::string& path);
+
 // A second descriptor of the same open file, or -1.
 int duplicate(int fd);
 

@@ -197,6 +197,11 @@ int open_regular_for_reading(const std::string& path)
     return open_regular(path.c_str(), O_RDONLY);
 }
 
+int open_input(const std::string& path)
+{
+    return open_regular(path.c_str(), O_RDONLY);
+}
+
 int duplicate(int fd)
 {
     return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);

@@ -158,9 +158,13 @@ TEST(Names, an_input_named_in_another_case_is_found_only_on_windows)
     scratch.write("a.log", log_text);
     RunResult result = scratch.run({"A.LOG"});
     if (windows_program) {
-        // The new names take the case the user typed.
+        // The filtered text takes the log's own name, which the system
+        // finds in either case; the backup is named as typed.
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(scratch.read("A.LOG"), filtered);
+        std::set<std::string> names = names_in(scratch.work());
+        ASSERT_EQ(names.size(), 2u);
+        std::string placed = names.count("A.LOG") ? "A.LOG" : "a.log";
+        EXPECT_EQ(scratch.read(placed), filtered);
         EXPECT_EQ(scratch.read("A.SAV"), log_text);
     } else {
         EXPECT_EQ(result.status, 1);

@@ -126,7 +126,8 @@ TEST(Where, many_runs_at_once_in_one_directory_each_clean_their_log)
 TEST(Where, the_cleaned_file_keeps_the_dates_of_the_log)
 {
     // A log of 1996, last read in 1997: the cleaned text carries both, and
-    // the backup is the log itself.
+    // the backup is the log itself. (Under wine, reading through the host
+    // sets the access time of the log itself; only its date is compared.)
     Scratch scratch;
     scratch.write("a.LOG", log_text);
     const timeval times[2] = {{852076800, 250000}, {829612800, 500000}};  // 1997-01-01, 1996-04-16
@@ -137,8 +138,8 @@ TEST(Where, the_cleaned_file_keeps_the_dates_of_the_log)
         struct stat status;
         ASSERT_EQ(stat((scratch.work() / name).c_str(), &status), 0);
         EXPECT_EQ(status.st_mtim.tv_sec, 829612800) << name;
-        EXPECT_EQ(status.st_atim.tv_sec, 852076800) << name;
         if (!windows_program) {
+            EXPECT_EQ(status.st_atim.tv_sec, 852076800) << name;
             EXPECT_EQ(status.st_mtim.tv_nsec, 500000000) << name;
             EXPECT_EQ(status.st_atim.tv_nsec, 250000000) << name;
         }

@@ -78,7 +78,8 @@ TEST(Console, every_program_text_has_a_shift_jis_form)
         input_busy_text,           lock_failure_text,       input_read_failure_text,   work_create_failure_text,
         owner_not_kept_text,       write_failure_text,      console_failure_text,      remove_failure_text,
         input_changed_text,        backup_exists_text,      move_backup_text,          backup_failure_text,
-        work_replaced_text,        placing_failure_text,    other_file_kept_text,      directory_sync_failure_text};
+        work_replaced_text,        placing_failure_text,    other_file_kept_text,      directory_sync_failure_text,
+        input_in_use_text,         close_other_program_text};
     for (std::string_view text : texts) {
         std::string converted;
         EXPECT_TRUE(utf8_to_shift_jis(text, converted)) << text;

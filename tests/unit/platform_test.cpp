@@ -189,13 +189,9 @@ TEST_F(PlatformFiles, a_backup_name_that_is_already_the_input_serves_as_its_back
     WrittenWork written = write_work_file(path("a.LOG"), "kept\r\n");
     platform::PlaceResult result =
         platform::place_work_file(written.work, path("a.LOG"), path("a.SAV"), written.model, written.identity);
-#if defined(_WIN32)
-    EXPECT_EQ(result.step, platform::PlaceStep::backup_taken);
-#else
     EXPECT_EQ(result.step, platform::PlaceStep::placed);
     EXPECT_EQ(read("a.LOG"), "kept\r\n");
     EXPECT_EQ(read("a.SAV"), "input");
-#endif
 }
 
 TEST(Platform, own_path_is_the_full_path_of_the_test_program)
