@@ -1,8 +1,9 @@
 // A pattern file and a log, both from the fuzzer's bytes, run through pattern
 // reading and the line loop in memory. Checked: what reaches the work file
-// and the console against the lines read (every kept line whole, no deleted
-// one, one report line per deletion, kept and deleted adding up to the lines
-// read), and every decision against the rule stated the plain way.
+// and the console against the lines read (every kept line exactly as it
+// stands, no deleted one, one report line per deletion, and the deleted
+// lines put back at their numbers giving the log byte for byte), and every
+// decision against the rule stated the plain way.
 //
 // Input: byte 0 picks the reader's block size, byte 1 the writers', bytes 2
 // and 3 the length of the pattern file; the log is the rest.
@@ -25,20 +26,13 @@ namespace {
 
 constexpr std::size_t header_size = 4;
 
-std::string dos_text(const std::string& line)
-{
-    if (!line.empty() && line.back() == '\n')
-        return line.substr(0, line.size() - 1) + "\r\n";
-    return line;
-}
-
 // The matching texts of the pattern file, as the rule states them: one a
 // line but comments and empty lines; a UTF-8 file (a byte-order mark first,
 // which is dropped, or valid UTF-8 not all ASCII) adds each entry's CP932
 // form where it differs, after them all.
 std::vector<std::string> rule_entries(const std::string& pattern_file)
 {
-    std::vector<std::string> lines = teko::test::oracle_lines(pattern_file);
+    std::vector<std::string> lines = teko::test::oracle_pattern_lines(pattern_file);
     bool marked = !lines.empty() && lines[0].starts_with("\xEF\xBB\xBF");
     if (marked) {
         lines[0].erase(0, 3);
@@ -54,7 +48,7 @@ std::vector<std::string> rule_entries(const std::string& pattern_file)
             entries.push_back(entry);
     }
     bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (marked || (!ascii && teko::is_utf8(text))) {
+    if (marked || (!ascii && teko::test::is_utf8(text))) {
         for (std::size_t i = 0, count = entries.size(); i < count; ++i) {
             std::string form;
             if (teko::cp932_form(entries[i], form) && form != entries[i])
@@ -64,15 +58,15 @@ std::vector<std::string> rule_entries(const std::string& pattern_file)
     return entries;
 }
 
-// Which lines the rule deletes: those beginning with an entry's text, and
-// the empty line right after each of those.
+// Which lines the rule deletes: those whose text (without CRs) begins with
+// an entry's text, and the empty line right after each of those.
 std::vector<bool> rule_deletions(const std::vector<std::string>& lines, const std::vector<std::string>& entries)
 {
     std::vector<bool> deleted(lines.size());
     bool after_match = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (after_match && line == "\n") {
+        std::string line = teko::test::oracle_text(lines[i]);
+        if (after_match && teko::test::oracle_empty(lines[i])) {
             deleted[i] = true;
             after_match = false;
             continue;
@@ -125,13 +119,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(state->patterns.entries == entries,
           "one entry a line, comments and empty lines skipped, and their CP932 forms in a UTF-8 file");
     teko::open_memory_reader(state->input_file, log, reader_block);
-    teko::filter_records(*state);
+    teko::FilterResult result =
+        teko::filter_records(state->input_file, state->work_file, state->console, state->patterns);
     teko::close_text_reader(state->input_file);
     check(teko::close_text_writer(state->work_file), "memory writes never fail");
     teko::close_text_writer(state->console.out);
 
     std::vector<std::string> lines = teko::test::oracle_lines(log);
-    check(state->line_number == lines.size(), "every line read is counted");
+    check(result.line_count == lines.size(), "every line read is counted");
+    bool has_line_feed = log.find('\n') != std::string::npos;
+    bool has_carriage_return = log.find('\r') != std::string::npos;
+    check(result.carriage_returns_only == (has_carriage_return && !has_line_feed),
+          "a log of CRs and no LF is told");
 
     // The console holds nothing but report lines: "%5d: %-70s" and CR LF.
     std::vector<bool> reported(lines.size());
@@ -163,20 +162,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(line.compare(width + 2, std::string::npos, excerpt) == 0, "the excerpt is the line's first 70 bytes");
         reported[number - 1] = true;
     }
-    check(report_lines == state->deleted_count, "one report line per deleted line");
+    check(report_lines == result.deleted_count, "one report line per deleted line");
 
-    // The work file is the kept lines, in order, each whole and unchanged
-    // but for CR LF: nothing kept is lost, nothing deleted gets through.
+    // The work file is the kept lines, in order, each exactly as it stands:
+    // nothing kept is lost or changed, nothing deleted gets through, and the
+    // deleted lines put back at their numbers give the log.
     std::string kept_text;
     std::uint64_t kept = 0;
+    std::vector<std::pair<std::uint64_t, std::string>> deleted;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!reported[i]) {
-            kept_text += dos_text(lines[i]);
+            kept_text += lines[i];
             ++kept;
+        } else {
+            deleted.emplace_back(i + 1, lines[i]);
         }
     }
-    check(work == kept_text, "the work file holds exactly the kept lines, whole");
-    check(kept + state->deleted_count == lines.size(), "kept and deleted add up to the lines read");
+    check(work == kept_text, "the work file holds exactly the kept lines, as they stand");
+    check(teko::test::put_back(work, deleted) == log, "the deleted lines put back give the log");
+    check(kept + result.deleted_count == lines.size(), "kept and deleted add up to the lines read");
 
     check(reported == rule_deletions(lines, entries), "the deleted lines are the rule's");
     return 0;

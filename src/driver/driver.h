@@ -2,6 +2,7 @@
 // final placing of the files and the exit status.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -39,11 +40,10 @@ void show_help(RunState& state, std::string_view pattern_file);
 // when the program cannot be found, the name it was called by with ".cfg".
 std::string pattern_file_for_help(const char* argument_0);
 
-// Prints the summary (and a warning when `hidden_bytes` of text follow the
-// input's end-of-file mark), then throws the work file away when nothing was
-// deleted, or puts it in the input's place. Nothing is placed when the
-// report could not be written.
-Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t hidden_bytes);
+// Prints the summary of `deleted_count` deleted lines, then throws the work
+// file away when nothing was deleted, or puts it in the input's place.
+// Nothing is placed when the report could not be written.
+Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count);
 
 // Keeps the input under its backup name and gives the work file the input's
 // name, saying why and where the input is when that could not be done.

@@ -16,6 +16,10 @@ constexpr std::string_view nothing_deleted_text = "\n  削除対象行はあり�
 // N lines matched and were deleted.
 constexpr std::string_view deleted_count_text = "\n  %d 行が一致し削除しました。\n";
 
+// The file has CR line ends and not one LF, so it was read as one line.
+constexpr std::string_view carriage_returns_only_text =
+    "  このファイルには LF の改行がなく CR だけがあるので、全体を 1 行として読みました。\n";
+
 // Where the input is.
 
 // The input was left as it was.

@@ -3,14 +3,13 @@
 #include "driver/driver.h"
 
 #include "driver/messages.h"
-#include "filter/messages.h"
 #include "platform/platform.h"
 
 namespace teko {
 
-Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t hidden_bytes)
+Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count)
 {
-    if (state.deleted_count == 0) {
+    if (deleted_count == 0) {
         console_print(state.console, nothing_deleted_text);
         std::string work_name = files.work.directory_path + "/" + files.work.hidden_name;
         int error = platform::discard_work_file(files.work);
@@ -21,9 +20,7 @@ Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t hidden_bytes)
         flush_text_writer(state.console.out);
         return error != 0 || state.console.out.error != 0 ? Outcome::failed : Outcome::done;
     }
-    console_print(state.console, deleted_count_text, {state.deleted_count});
-    if (hidden_bytes > 0)
-        console_print(state.console, after_end_mark_text, {hidden_bytes});
+    console_print(state.console, deleted_count_text, {deleted_count});
     // The summary is out before any file moves, whatever the placing does,
     // and nothing is placed when it and the report could not be written.
     flush_text_writer(state.console.out);

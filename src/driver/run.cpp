@@ -28,28 +28,6 @@ Outcome fail_run(RunState& state, std::string_view format, std::initializer_list
     return Outcome::failed;
 }
 
-// The count of bytes after the 0x1A that ended the input, when some of them
-// are more than further 0x1A and line ends: text the filtered file lacks.
-// Only a file the reader stopped early in is read again.
-std::uint64_t bytes_after_end_mark(const TextReader& reader)
-{
-    if (reader.fd < 0 || reader.end_mark_offset < 0)
-        return 0;
-    std::vector<unsigned char> block(reader_block_size);
-    std::uint64_t offset = static_cast<std::uint64_t>(reader.end_mark_offset) + 1;
-    std::uint64_t count = 0;
-    bool text = false;
-    for (;;) {
-        long got = platform::read_at(reader.fd, offset + count, block.data(), block.size());
-        if (got <= 0)
-            break;
-        for (long at = 0; at < got && !text; ++at)
-            text = block[at] != end_of_text && block[at] != carriage_return && block[at] != line_feed;
-        count += static_cast<std::uint64_t>(got);
-    }
-    return text ? count : 0;
-}
-
 // Opens the input and locks it. The lock is on the file opened, so the name
 // must still reach that file once it is held: a run that placed its file
 // meanwhile left the locked one under the backup name. 0, or the error of
@@ -161,15 +139,16 @@ Outcome filter_file(RunState& state, const std::string& name, const char* argume
         return Outcome::failed;
     }
     ends_call = false;
-    filter_records(state);
+    FilterResult filtered = filter_records(state.input_file, state.work_file, state.console, state.patterns);
+    if (filtered.carriage_returns_only)
+        console_print(state.console, carriage_returns_only_text);
 
     int read_error = state.input_file.error;
-    std::uint64_t hidden_bytes = read_error == 0 && state.deleted_count > 0 ? bytes_after_end_mark(state.input_file) : 0;
     close_text_reader(state.input_file);
     int write_error = close_text_writer(state.work_file) ? 0 : state.work_file.error;
     // Its times, then its data and times on disk, before any name changes:
     // a power loss must not leave the input's name on an empty file.
-    if (write_error == 0 && read_error == 0 && state.deleted_count > 0)
+    if (write_error == 0 && read_error == 0 && filtered.deleted_count > 0)
         write_error = platform::seal_work_file(files.work, files.input);
     // An incomplete work file must never take the input's place.
     if (read_error != 0 || write_error != 0) {
@@ -181,7 +160,7 @@ Outcome filter_file(RunState& state, const std::string& name, const char* argume
             console_print(state.console, write_failure_text, {platform::error_text(write_error)});
         return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
     }
-    Outcome outcome = finish_run(state, files, hidden_bytes);
+    Outcome outcome = finish_run(state, files, filtered.deleted_count);
     release_files(files);
     return outcome;
 }

@@ -52,25 +52,11 @@ void set_program_prefix(RunState& state, std::string_view program_path)
     state.program_prefix = strip_extension(program_path);
 }
 
-void add_pattern(PatternList& list, std::string_view text, bool index)
-{
-    list.entries.emplace_back(text);
-    if (text.empty()) {
-        list.has_empty_entry = true;
-        return;
-    }
-    list.longest = std::max(list.longest, text.size());
-    add_line_start(list.starts, text, index);
-}
-
-void index_patterns(PatternList& list)
-{
-    index_line_starts(list.starts);
-}
-
 void read_patterns(RunState& state)
 {
     state.patterns = PatternList{};
+    // Editors of DOS ended a text file with 0x1A.
+    state.pattern_file.ends_at_end_mark = true;
     RecordBuffer piece;
     size_record(piece, pattern_piece_size);
     // Whether the file is UTF-8 is known only at its end, so the second
@@ -98,7 +84,7 @@ void read_patterns(RunState& state)
             check_utf8_piece(utf8, &line_feed, 1);
         // An empty line is a gap between groups of entries, not an entry.
         if (!comment && !state.pattern_line.empty())
-            add_pattern(state.patterns, state.pattern_line, false);
+            add_pattern(state.patterns, state.pattern_line);
     }
     if (byte_order_mark_seen || (!utf8.all_ascii && utf8_check_passed(utf8))) {
         std::string form;
@@ -106,7 +92,7 @@ void read_patterns(RunState& state)
             form.clear();
             const std::string& text = state.patterns.entries[entry];
             if (cp932_form(text, form) && form != text)
-                add_pattern(state.patterns, form, false);
+                add_pattern(state.patterns, form);
         }
     }
     index_patterns(state.patterns);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "filter/run_state.h"
+#include "match/pattern_list.h"
 
 namespace teko {
 
@@ -12,13 +13,6 @@ constexpr unsigned char comment_mark = ';';
 
 // Sets program_prefix: the program's path without the extension of its name.
 void set_program_prefix(RunState& state, std::string_view program_path);
-
-// Adds `text` to the list as one more line beginning. Without `index`, the
-// list is not to be matched against until index_patterns has run.
-void add_pattern(PatternList& list, std::string_view text, bool index = true);
-
-// Brings the list's index up to date after additions made without one.
-void index_patterns(PatternList& list);
 
 // Fills the list from the open pattern_file, read to its end: one entry a
 // line, whatever its length; a line that begins with ';' is a comment and

@@ -1,27 +1,22 @@
 // One pass over the input, one line at a time, deciding each from its first
 // bytes and whether the line before it matched; the rest of a line follows
-// the decision as it streams through.
+// the decision as it streams through. Matching sees a line without its CRs,
+// so a CR LF log and an LF log are cleaned alike, while every kept line is
+// written as it came.
 #include "filter/records.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
-#include "textio/encoding.h"
 #include "textio/line_copy.h"
-#include "textio/utf8_excerpt.h"
 
 namespace teko {
 
-namespace {
-
-constexpr std::size_t number_width = 5;
-
-}  // namespace
-
 bool match_record(const PatternList& list, const RecordBuffer& record)
 {
-    const unsigned char* bytes = record.bytes.get();
-    return list.has_empty_entry || begins_with_line_start(list.starts, bytes, record.length);
+    return begins_with_entry(list, record.bytes.get(), record.length);
 }
 
 bool check_follow_blank(const RecordBuffer& record)
@@ -38,90 +33,73 @@ void make_excerpt(const RecordBuffer& record, Excerpt& excerpt)
     excerpt.cut = record.length > excerpt_width;
 }
 
-void print_report_line(Console& console, std::uint64_t line_number, const Excerpt& excerpt)
+FilterResult filter_records(TextReader& input_file, TextWriter& work_file, Console& console,
+                            const PatternList& patterns)
 {
-    // Built in place in the console's buffer rather than through the general
-    // print: when most lines are deleted, this line is the program's main
-    // output. Numbers of up to five digits are padded to five; longer ones
-    // stand as they are.
-    constexpr std::size_t longest = sizeof(CountDigits::bytes) + 2 + utf8_excerpt_capacity(excerpt_width) + 2;
-    TextWriter& out = console.out;
-    if (out.block_size - out.used < longest)
-        flush_text_writer(out);
-    unsigned char spare[longest];
-    bool in_place = out.block_size - out.used >= longest;
-    unsigned char* line = in_place ? out.block.get() + out.used : spare;
-    std::size_t width = number_width;
-    for (std::uint64_t limit = 100000; width < sizeof(CountDigits::bytes) && line_number >= limit; limit *= 10)
-        ++width;
-    std::memset(line, ' ', number_width);
-    put_count(line_number, reinterpret_cast<char*>(line) + width);
-    std::size_t at = width;
-    line[at++] = ':';
-    line[at++] = ' ';
-    unsigned char* field = line + at;
-    // ASCII reads the same in both encodings, and is most of what is deleted.
-    // The excerpt is tested where it stands, not in the line just built:
-    // reading back bytes stored a moment ago in other widths stalls.
-    if (console.utf8 && !is_ascii(excerpt.bytes, excerpt.length)) {
-        at += utf8_excerpt(excerpt.bytes, excerpt.length, excerpt.cut, excerpt_width, reinterpret_cast<char*>(field));
-    } else {
-        std::memset(field, ' ', excerpt_width);
-        std::memcpy(field, excerpt.bytes, excerpt.length);
-        at += excerpt_width;
-    }
-    line[at++] = static_cast<unsigned char>(carriage_return);
-    line[at++] = static_cast<unsigned char>(line_feed);
-    if (in_place)
-        out.used += at;
-    else
-        write_bytes(out, spare, at);
-}
-
-void filter_records(RunState& state)
-{
-    state.line_number = 0;
-    state.deleted_count = 0;
-    state.after_match = false;
-    state.delete_current = false;
-    const PatternList& list = state.patterns;
+    std::uint64_t line_number = 0;
+    std::uint64_t deleted_count = 0;
+    bool after_match = false;
+    bool delete_current = false;
     // Enough of each line to compare it with the longest entry and to show
     // its excerpt, and a byte more to tell whether the line goes on past the
     // excerpt: the decision never needs more.
-    size_record(state.record, std::max(list.longest, excerpt_width + 1));
-    // Lines that begin with no entry are kept without being read one by one,
-    // in runs; right after a match an empty line stops the run.
-    bool plain_runs = !list.has_empty_entry;
+    RecordBuffer record;
+    size_record(record, std::max(patterns.longest, excerpt_width + 1));
+    // The first bytes after which a line as read may still begin with an
+    // entry: those of entries, and a CR, which matching passes over.
+    bool may_begin[256];
+    std::copy(std::begin(patterns.starts.first_byte), std::end(patterns.starts.first_byte), may_begin);
+    may_begin[carriage_return] = true;
+    // Lines that are plainly kept go in runs, straight from the reader's
+    // block; every other line is taken into the record and decided below.
+    // An empty entry keeps no line, so then there are no runs.
+    bool runs = !patterns.has_empty_entry;
     for (;;) {
-        PlainRun run;
-        if (plain_runs) {
-            run = copy_plain_lines(state.input_file, state.work_file, list.starts, state.after_match, state.record);
+        bool begun = false;
+        if (runs) {
+            // Plainly kept: not the empty line right after a match, and
+            // beginning with no entry. A CR among the bytes an entry would
+            // cover leaves the question to the record.
+            bool empty_goes = after_match;
+            KeptRun run = copy_kept_lines(
+                input_file, work_file, record, [&](const unsigned char* line, std::size_t length) {
+                    if (length == 0)
+                        return !std::exchange(empty_goes, false);
+                    empty_goes = false;
+                    if (!may_begin[line[0]])
+                        return true;
+                    if (line[0] == carriage_return ||
+                        std::memchr(line, carriage_return, std::min(length, patterns.longest)) != nullptr)
+                        return false;
+                    return !begins_with_line_start(patterns.starts, line, length);
+                });
             if (run.lines != 0) {
-                state.line_number += run.lines;
-                state.after_match = false;
+                line_number += run.lines;
+                after_match = false;
             }
+            begun = run.line_begun;
         }
-        if (!run.line_taken && !read_record(state.input_file, state.record))
+        if (!begun && !read_record(input_file, record))
             break;
-        ++state.line_number;
-        if (state.after_match && check_follow_blank(state.record)) {
-            state.delete_current = true;
-            state.after_match = false;
+        ++line_number;
+        if (after_match && check_follow_blank(record)) {
+            delete_current = true;
+            after_match = false;
         } else {
-            // A run that stopped at this line has tried the entries already.
-            state.delete_current = state.after_match = run.stopped_at_start || match_record(list, state.record);
+            delete_current = after_match = match_record(patterns, record);
         }
-        if (!state.delete_current) {
-            write_record(state.work_file, state.record);
-            copy_rest_of_line(state.input_file, state.work_file);
+        if (!delete_current) {
+            write_record(work_file, record);
+            copy_rest_of_line(input_file, work_file);
         } else {
             Excerpt excerpt;
-            make_excerpt(state.record, excerpt);
-            print_report_line(state.console, state.line_number, excerpt);
-            ++state.deleted_count;
-            skip_rest_of_line(state.input_file);
+            make_excerpt(record, excerpt);
+            print_report_line(console, line_number, excerpt);
+            ++deleted_count;
+            skip_rest_of_line(input_file);
         }
     }
+    return {line_number, deleted_count, has_carriage_returns_only(input_file)};
 }
 
 }  // namespace teko

@@ -2,8 +2,9 @@
 // bytes of the input exactly as they came, every line feed as CR LF.
 #pragma once
 
+#include <charconv>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -51,44 +52,15 @@ struct CountDigits {
     char bytes[20];
 };
 
-// Writes the decimal digits of `count` so that they end right before `end`,
-// and gives where they begin. Inline, and two digits a step, in 32 bits once
-// the rest fits them: a report line needs one, and there may be a report
-// line for every line read.
-inline char* put_count(std::uint64_t count, char* end)
-{
-    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324"
-                                    "25262728293031323334353637383940414243444546474849"
-                                    "50515253545556575859606162636465666768697071727374"
-                                    "75767778798081828384858687888990919293949596979899";
-    char* at = end;
-    while (count > 0xFFFFFFFFu) {
-        at -= 2;
-        std::memcpy(at, pairs + 2 * (count % 100), 2);
-        count /= 100;
-    }
-    auto rest = static_cast<std::uint32_t>(count);
-    while (rest >= 100) {
-        at -= 2;
-        std::memcpy(at, pairs + 2 * (rest % 100), 2);
-        rest /= 100;
-    }
-    if (rest >= 10) {
-        at -= 2;
-        std::memcpy(at, pairs + 2 * rest, 2);
-    } else {
-        *--at = static_cast<char>('0' + rest);
-    }
-    return at;
-}
-
 // The decimal digits of `count`, written into `digits`.
 inline std::string_view format_count(std::uint64_t count, CountDigits& digits)
 {
-    char* end = digits.bytes + sizeof digits.bytes;
-    char* at = put_count(count, end);
-    return std::string_view(at, static_cast<std::size_t>(end - at));
+    char* end = std::to_chars(digits.bytes, digits.bytes + sizeof digits.bytes, count).ptr;
+    return std::string_view(digits.bytes, static_cast<std::size_t>(end - digits.bytes));
 }
+
+// How a line the program prints ends on the console.
+constexpr std::string_view console_line_end = "\r\n";
 
 // Writes a program text alone, converted for the console.
 void put_program_text(Console& console, std::string_view text);

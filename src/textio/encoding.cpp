@@ -71,19 +71,6 @@ std::uint32_t utf8_code_point(const unsigned char* bytes, int length)
     return value;
 }
 
-bool is_utf8(std::string_view text)
-{
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        int size = utf8_sequence_length(bytes + at, text.size() - at);
-        if (size <= 0)
-            return false;
-        at += static_cast<std::size_t>(size);
-    }
-    return true;
-}
-
 void check_utf8_piece(Utf8Check& check, const unsigned char* bytes, std::size_t length)
 {
     std::size_t at = 0;

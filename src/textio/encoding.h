@@ -48,9 +48,6 @@ inline bool is_ascii(const unsigned char* bytes, std::size_t length)
     return (seen & 0x8080808080808080u) == 0;
 }
 
-// True when `text` is whole, well-formed UTF-8.
-bool is_utf8(std::string_view text);
-
 // Whether text that arrives in pieces is UTF-8, a character possibly split
 // between two pieces; memory stays the same however long the text.
 struct Utf8Check {

@@ -1,5 +1,5 @@
-// The line-break bit map: one bit for each CR and LF of a block, so that a
-// line's end is found with a few word loads instead of a scan per line.
+// The line-feed bit map: one bit for each LF of a block, so that the ends of
+// a run of lines are found with a few word loads instead of a scan per line.
 #pragma once
 
 #include <algorithm>
@@ -23,13 +23,12 @@ constexpr std::size_t line_break_words(std::size_t size)
     return size / 64 + 2;
 }
 
-// Marks every CR and LF of `size` bytes in `words`, one bit per byte, 64
-// bytes a word; the bits past `size` in the last word are clear. Up to 63
-// bytes past `size` are read.
+// Marks every LF of `size` bytes in `words`, one bit per byte, 64 bytes a
+// word; the bits past `size` in the last word are clear. Up to 63 bytes past
+// `size` are read.
 void map_line_breaks(const unsigned char* bytes, std::size_t size, std::uint64_t* words);
 
 // Offset of the first marked byte in [from, limit), or `limit` when none is.
-// Inline: it runs once or twice for every line that is not in a plain run.
 inline std::size_t find_line_break(const std::uint64_t* words, std::size_t from, std::size_t limit)
 {
     if (from >= limit)

@@ -1,5 +1,5 @@
-// The line rule over DOS text: carriage returns vanish wherever they stand,
-// 0x1A is the end, and a line ends at its line feed or at the end of input.
+// Lines over raw bytes: a line ends at its line feed or at the end of input,
+// and its first bytes are taken with every CR left out but counted.
 #include "textio/text_reader.h"
 
 #include <algorithm>
@@ -12,12 +12,23 @@ namespace teko {
 
 namespace {
 
+// Counts `count` CRs as standing after the bytes the record holds so far.
+void add_returns(RecordBuffer& record, std::uint64_t count)
+{
+    if (record.return_runs > 0 && record.returns[record.return_runs - 1].position == record.length) {
+        record.returns[record.return_runs - 1].count += count;
+        return;
+    }
+    record.returns[record.return_runs++] = {record.length, count};
+}
+
 // Takes bytes of the current line into `record` until the line ends or the
-// record is full. Each pass copies up to the next CR or LF, found in the bit
-// map; a CR is dropped and the pass goes on.
+// record is full; CRs past a full record are left for the rest of the line.
+// Each pass takes one run of CRs, or the bytes up to the next CR or LF.
 void fill_record(TextReader& reader, RecordBuffer& record)
 {
     record.length = 0;
+    record.return_runs = 0;
     record.line_ends = false;
     record.has_line_feed = false;
     while (record.length < record.capacity) {
@@ -26,22 +37,28 @@ void fill_record(TextReader& reader, RecordBuffer& record)
             break;
         }
         const unsigned char* block = reader.block.get();
-        std::size_t limit = std::min(reader.end, reader.position + (record.capacity - record.length));
-        std::size_t at = find_line_break(reader.breaks.get(), reader.position, limit);
-        std::memcpy(record.bytes.get() + record.length, block + reader.position, at - reader.position);
-        record.length += at - reader.position;
-        reader.position = at;
-        if (at == limit)
-            continue;
-        // CR LF, the usual line end, is taken in one step.
-        if (block[at] == carriage_return && at + 1 < reader.end && block[at + 1] == line_feed)
-            ++at;
-        reader.position = at + 1;
+        std::size_t at = reader.position;
         if (block[at] == line_feed) {
+            reader.position = at + 1;
             record.line_ends = true;
             record.has_line_feed = true;
             break;
         }
+        if (block[at] == carriage_return) {
+            std::size_t first = at;
+            while (at < reader.end && block[at] == carriage_return)
+                ++at;
+            add_returns(record, at - first);
+            reader.position = at;
+            continue;
+        }
+        std::size_t limit = std::min(reader.end, at + (record.capacity - record.length));
+        std::size_t stop = find_line_break(reader.breaks.get(), at, limit);
+        if (const void* found = std::memchr(block + at, carriage_return, stop - at))
+            stop = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - block);
+        std::memcpy(record.bytes.get() + record.length, block + at, stop - at);
+        record.length += stop - at;
+        reader.position = stop;
     }
     reader.in_line = !record.line_ends;
 }
@@ -55,8 +72,9 @@ void start_reader(TextReader& reader, std::size_t block_size)
     reader.exhausted = false;
     reader.in_line = false;
     reader.error = 0;
-    reader.taken = 0;
-    reader.end_mark_offset = -1;
+    reader.ends_at_end_mark = false;
+    reader.saw_carriage_return = false;
+    reader.saw_line_feed = false;
 }
 
 }  // namespace
@@ -66,9 +84,11 @@ void size_record(RecordBuffer& record, std::size_t capacity)
     capacity = std::max<std::size_t>(capacity, 1);
     if (record.capacity != capacity) {
         record.bytes = std::make_unique<unsigned char[]>(capacity);
+        record.returns = std::make_unique<CarriageReturns[]>(capacity + 1);
         record.capacity = capacity;
     }
     record.length = 0;
+    record.return_runs = 0;
 }
 
 bool open_text_reader(TextReader& reader, const std::string& path)
@@ -95,8 +115,8 @@ void open_memory_reader(TextReader& reader, std::string_view bytes, std::size_t 
     start_reader(reader, std::max<std::size_t>(block_size, 1));
 }
 
-// Fetches the next block, maps its line breaks, and cuts it at a 0x1A,
-// after which nothing more is read. False when no byte can be taken any more.
+// Fetches the next block and maps its line feeds. False when no byte can be
+// taken any more.
 bool refill_block(TextReader& reader)
 {
     if (reader.exhausted)
@@ -117,21 +137,24 @@ bool refill_block(TextReader& reader)
         reader.exhausted = true;
         return false;
     }
+    unsigned char* block = reader.block.get();
     reader.position = 0;
     reader.end = static_cast<std::size_t>(count);
-    std::uint64_t block_start = reader.taken;
-    reader.taken += reader.end;
-    // The C library's search for a 0x1A is faster than a third comparison
-    // in the map's loop.
-    if (const void* stop = std::memchr(reader.block.get(), end_of_text, reader.end)) {
-        reader.end = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - reader.block.get());
-        reader.exhausted = true;
-        reader.end_mark_offset = static_cast<std::int64_t>(block_start + reader.end);
+    if (reader.ends_at_end_mark) {
+        if (const void* stop = std::memchr(block, end_of_text, reader.end)) {
+            reader.end = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - block);
+            reader.exhausted = true;
+        }
     }
-    map_line_breaks(reader.block.get(), reader.end, reader.breaks.get());
-    // A byte that is no line feed right after the end, so that a CR there
-    // is seen not to be followed by one without a test of the position.
-    reader.block[reader.end] = 0;
+    // Each search stops at the first hit, and once both are seen neither runs.
+    if (!reader.saw_line_feed)
+        reader.saw_line_feed = std::memchr(block, line_feed, reader.end) != nullptr;
+    if (!reader.saw_carriage_return)
+        reader.saw_carriage_return = std::memchr(block, carriage_return, reader.end) != nullptr;
+    map_line_breaks(block, reader.end, reader.breaks.get());
+    // A byte that is no line feed right after the end, for searches that
+    // look one byte ahead.
+    block[reader.end] = 0;
     return reader.end > 0;
 }
 
@@ -162,18 +185,21 @@ void skip_rest_of_line(TextReader& reader)
 bool read_record(TextReader& reader, RecordBuffer& record)
 {
     skip_rest_of_line(reader);
+    if (!fill_block(reader))
+        return false;
     reader.in_line = true;
     fill_record(reader, record);
-    // A line is at least one byte that is not a CR: CRs alone are no line.
-    return record.length > 0 || record.has_line_feed;
+    return true;
 }
 
 bool read_line_more(TextReader& reader, RecordBuffer& record)
 {
-    if (!reader.in_line)
+    if (!reader.in_line || !fill_block(reader)) {
+        reader.in_line = false;
         return false;
+    }
     fill_record(reader, record);
-    return record.length > 0 || record.has_line_feed;
+    return true;
 }
 
 void close_text_reader(TextReader& reader)

@@ -1,6 +1,10 @@
-// Reading DOS text line by line, from a file or from memory: a line's first
-// bytes come into a buffer of fixed size, and the rest of the line never
-// has to be held.
+// The searcher's reading side: a log read in blocks, from a file or from
+// memory, and a line's first bytes taken into a buffer of fixed size while
+// the rest of the line never has to be held. Nothing is converted: a kept
+// line can go out exactly as it came.
+//
+// A record here is a whole line: its bytes up to and including its line feed,
+// or up to the end of the input when the last line has none.
 #pragma once
 
 #include <cstddef>
@@ -17,36 +21,50 @@ namespace teko {
 // input.
 constexpr std::size_t reader_block_size = 64 * 1024;
 
-// The first bytes of a line, carriage returns dropped, its line feed left
-// out. The buffer's capacity is chosen once (size_record) and never grows,
-// so a line of any length costs the same memory.
+// CRs that stood among a record's bytes: `count` of them right before byte
+// `position` (at `length`: after the last byte held).
+struct CarriageReturns {
+    std::size_t position = 0;
+    std::uint64_t count = 0;
+};
+
+// The first bytes of a line as matching sees them: every CR left out, the
+// line feed too. The CRs are counted where they stood, so the bytes can be
+// written back as they came. The capacity is chosen once (size_record) and
+// never grows, so a line of any length costs the same memory.
 struct RecordBuffer {
     std::unique_ptr<unsigned char[]> bytes;
     std::size_t capacity = 0;
     std::size_t length = 0;        // bytes of the line held
     bool line_ends = false;        // the line's end was met: nothing of it is left to read
     bool has_line_feed = false;    // ... and it was a line feed, not the end of input
+    // One slot more than the capacity: the CRs before each byte and after
+    // the last.
+    std::unique_ptr<CarriageReturns[]> returns;
+    std::size_t return_runs = 0;
 };
 
 // Gives `record` room for `capacity` bytes (at least one).
 void size_record(RecordBuffer& record, std::size_t capacity);
 
-// Carriage returns are dropped and 0x1A ends the input as lines are taken;
-// only the functions of textio/ look inside.
+// Only the functions of textio/ look inside.
 struct TextReader {
     int fd = -1;
     std::string_view memory;           // the source when fd is -1
     std::size_t memory_offset = 0;
     std::unique_ptr<unsigned char[]> block;
-    std::unique_ptr<std::uint64_t[]> breaks;  // a bit for each CR and LF of block
+    std::unique_ptr<std::uint64_t[]> breaks;  // a bit for each LF of block
     std::size_t block_size = 0;
     std::size_t position = 0;          // next byte of block not taken yet
     std::size_t end = 0;               // bytes of block that may be taken
-    bool exhausted = false;            // no more refills: end of file, 0x1A or an error
+    bool exhausted = false;            // no more refills: end of input or an error
     bool in_line = false;              // the line begun last has bytes not taken yet
     int error = 0;                     // errno of a failed read, 0 when none
-    std::uint64_t taken = 0;           // bytes fetched from the source so far
-    std::int64_t end_mark_offset = -1; // where the 0x1A that ended the input stands
+    // Set after the open for text of DOS editors, whose 0x1A ends the text;
+    // in a log it is a byte like any other.
+    bool ends_at_end_mark = false;
+    bool saw_carriage_return = false;  // some block held a CR
+    bool saw_line_feed = false;        // ... and an LF
 };
 
 // Opens an existing regular file; false (errno set) when it cannot be read.
@@ -70,9 +88,9 @@ bool read_line_more(TextReader& reader, RecordBuffer& record);
 // Passes over what is left of the line begun last.
 void skip_rest_of_line(TextReader& reader);
 
-// The next raw bytes of the line begun last, as they stand in the block: up
-// to and including its line feed, or up to the block's end. Empty when the
-// line has no more. Valid until the reader is used again; for textio/ only.
+// The next bytes of the line begun last, as they stand in the block: up to
+// and including its line feed, or up to the block's end. Empty when the line
+// has no more. Valid until the reader is used again; for textio/ only.
 struct RawPiece {
     const unsigned char* bytes = nullptr;
     std::size_t length = 0;
@@ -88,6 +106,13 @@ bool refill_block(TextReader& reader);
 inline bool fill_block(TextReader& reader)
 {
     return reader.position < reader.end || refill_block(reader);
+}
+
+// True when the input held CRs but not one LF: line ends of old Macintosh
+// systems, which make the whole input one line.
+inline bool has_carriage_returns_only(const TextReader& reader)
+{
+    return reader.saw_carriage_return && !reader.saw_line_feed;
 }
 
 void close_text_reader(TextReader& reader);

@@ -1,6 +1,7 @@
-// Buffered DOS text output with one place that notices failed writes.
+// Buffered output with one place that notices failed writes.
 #include "textio/text_writer.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -92,20 +93,27 @@ void write_text(TextWriter& writer, const void* data, std::size_t size)
 
 void write_record(TextWriter& writer, const RecordBuffer& record)
 {
-    std::size_t length = record.length;
-    if (writer.block_size - writer.used >= length + sizeof line_end) {
-        unsigned char* target = writer.block.get() + writer.used;
-        std::memcpy(target, record.bytes.get(), length);
-        if (record.has_line_feed) {
-            std::memcpy(target + length, line_end, sizeof line_end);
-            length += sizeof line_end;
+    // Enough CRs for most runs in one write; longer runs take several.
+    static constexpr auto returns = [] {
+        std::array<unsigned char, 64> all{};
+        all.fill(carriage_return);
+        return all;
+    }();
+    const unsigned char* bytes = record.bytes.get();
+    std::size_t at = 0;
+    for (std::size_t run = 0; run < record.return_runs; ++run) {
+        const CarriageReturns& crs = record.returns[run];
+        write_bytes(writer, bytes + at, crs.position - at);
+        at = crs.position;
+        for (std::uint64_t left = crs.count; left > 0;) {
+            std::size_t piece = left < returns.size() ? static_cast<std::size_t>(left) : returns.size();
+            write_bytes(writer, returns.data(), piece);
+            left -= piece;
         }
-        writer.used += length;
-        return;
     }
-    write_bytes(writer, record.bytes.get(), length);
+    write_bytes(writer, bytes + at, record.length - at);
     if (record.has_line_feed)
-        write_bytes(writer, line_end, sizeof line_end);
+        write_bytes(writer, &line_feed, 1);
 }
 
 bool close_text_writer(TextWriter& writer)

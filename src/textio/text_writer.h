@@ -1,5 +1,5 @@
-// Writing DOS text, buffered, to a file or to memory: every line feed goes out
-// as CR LF and nothing is added at the close.
+// The sinks' writer, buffered, to a file or to memory: the work file's bytes
+// go out as they came; console text has its line feeds written as CR LF.
 #pragma once
 
 #include <cstddef>
@@ -34,8 +34,9 @@ void open_text_writer(TextWriter& writer, int fd, std::size_t block_size = write
 void open_memory_writer(TextWriter& writer, std::string& sink,
                         std::size_t block_size = writer_block_size);
 
-// Writes the bytes a record holds, and CR LF when they end the line with
-// its line feed.
+// Writes the part of a line a record holds exactly as it was read: its bytes
+// with their CRs where they stood, and its line feed when the record holds
+// the line's end.
 void write_record(TextWriter& writer, const RecordBuffer& record);
 
 // Writes bytes as they are, with no line-feed conversion. Inline where they
@@ -51,10 +52,26 @@ inline void write_bytes(TextWriter& writer, const void* data, std::size_t size)
     writer.used += size;
 }
 
+void flush_text_writer(TextWriter& writer);
+
+// Room for `size` bytes (at most the block size) in the buffer, to be filled
+// and then handed over with commit_bytes: the report builds its lines there
+// rather than in a copy.
+inline unsigned char* reserve_bytes(TextWriter& writer, std::size_t size)
+{
+    if (size > writer.block_size - writer.used)
+        flush_text_writer(writer);
+    return writer.block.get() + writer.used;
+}
+
+// Hands over the first `size` bytes of the room reserve_bytes gave.
+inline void commit_bytes(TextWriter& writer, std::size_t size)
+{
+    writer.used += size;
+}
+
 // Writes text, each line feed as CR LF.
 void write_text(TextWriter& writer, const void* data, std::size_t size);
-
-void flush_text_writer(TextWriter& writer);
 
 // Flushes and releases the file; false when any write or the close failed.
 bool close_text_writer(TextWriter& writer);

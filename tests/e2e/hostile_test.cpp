@@ -432,34 +432,6 @@ TEST(SymbolicLink, the_file_it_leads_to_is_filtered_and_the_link_kept)
     }
 }
 
-TEST(EndMark, text_after_it_is_counted_in_a_warning)
-{
-    const std::string warning_8 =
-        "  ファイル終端記号（0x1A）の後の 8 バイトは削除後のテキストにありません。元のファイルには残っています。\r\n";
-    struct Case {
-        std::string text;
-        std::string said;
-    };
-    const Case cases[] = {
-        {log_text + "\x1A" + "second\r\n", shift_jis(count_2 + warning_8)},
-        {log_text + "\x1A", shift_jis(count_2)},
-        {log_text + "\x1A\r\n\x1A\x1A", shift_jis(count_2)},
-    };
-    for (const Case& c : cases) {
-        Scratch scratch;
-        scratch.write("a.LOG", c.text);
-        RunResult result = scratch.run({"a.LOG"});
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out, report_2 + c.said);
-        EXPECT_EQ(scratch.read("a.LOG"), filtered);
-        EXPECT_EQ(scratch.read("a.SAV"), c.text);
-    }
-    Scratch scratch;
-    scratch.write("a.LOG", "nothing to delete\r\n\x1A" "after\r\n");
-    RunResult result = scratch.run({"a.LOG"});
-    EXPECT_EQ(result.out, shift_jis("\r\n  削除対象行はありませんでした。\r\n"));
-}
-
 TEST(WorkFile, nothing_deleted_but_it_cannot_be_removed_says_why)
 {
     if (windows_program)
@@ -511,7 +483,7 @@ TEST(OwnPath, without_proc_argument_0_is_looked_up_and_resolved)
                                        {.program = "/usr/bin/unshare", .argument_0 = "unshare"});
         EXPECT_EQ(result.status, c.status) << c.command << result.err;
         if (c.status == 0)
-            EXPECT_EQ(scratch.read("a.LOG"), "keep\r\n") << c.command;
+            EXPECT_EQ(scratch.read("a.LOG"), "keep\n") << c.command;
         else
             EXPECT_EQ(result.out.substr(result.out.find("nosuch")), c.out) << c.command;
     }

@@ -1,7 +1,9 @@
-// Long lines and long pattern files on the built program: each way the old
-// 119-byte records lost or mangled text, now handled as whole lines.
+// Lines on the built program: long lines and long pattern files handled as
+// whole lines, and the cleaned file the log without its deleted lines, byte
+// for byte, whatever its line ends.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "harness.h"
@@ -89,6 +91,73 @@ TEST(Lines, long_lines_and_long_pattern_files_are_handled_whole)
             EXPECT_FALSE(scratch.exists("a.SAV")) << c.name;
         EXPECT_FALSE(scratch.exists("teko.out")) << c.name;
     }
+}
+
+struct LosslessCase {
+    const char* name;
+    std::string patterns;
+    std::string input;
+    std::string out;     // the console
+    std::string result;  // the input's name afterwards
+};
+
+std::vector<LosslessCase> lossless_cases()
+{
+    const std::string utf8_prompt = "続きを読みますか";
+    return {
+        {"an LF log keeps its line ends", ">next\r\n", "one\n>next\n\ntwo\n>next (Q)uit\nthree\n",
+         report_line(2, ">next") + report_line(3, "") + report_line(5, ">next (Q)uit") + summary(3),
+         "one\ntwo\nthree\n"},
+        {"a UTF-8 log keeps its line ends", utf8_prompt + "\n",
+         "ログ\n" + utf8_prompt + " [Y/n]\n\n本文\n",
+         report_line(2, utf8_prompt + " [Y/n]") + report_line(3, "") + summary(2), "ログ\n本文\n"},
+        {"lone CRs, mixed line ends and a trailing 0x1A stay",
+         ">next\r\n", "a\rb\r\n>next\r\r\n\r\r\nc\r\rd\ne\r\n\x1A",
+         report_line(2, ">next") + report_line(3, "") + summary(2), "a\rb\r\nc\r\rd\ne\r\n\x1A"},
+        {"two logs joined by a 0x1A are both cleaned", ">next\r\n",
+         "first\r\n>next\r\n\r\nlast\r\n\x1A" "first\r\n>next\r\n\r\nlast\r\n\x1A",
+         report_line(2, ">next") + report_line(3, "") + report_line(6, ">next") + report_line(7, "") + summary(4),
+         "first\r\nlast\r\n\x1A" "first\r\nlast\r\n\x1A"},
+        {"a line that begins with 0x1A is no prompt", ">next\r\n", "kept\r\n\x1A>next\r\n",
+         nothing_deleted, "kept\r\n\x1A>next\r\n"},
+        {"a 0x1A still ends the pattern file", ">next\r\n\x1A" "kept\r\n", "kept\r\n>next\r\n",
+         report_line(2, ">next") + summary(1), "kept\r\n"},
+    };
+}
+
+TEST(Lossless, the_cleaned_file_is_the_log_without_its_deleted_lines)
+{
+    for (const LosslessCase& c : lossless_cases()) {
+        Scratch scratch;
+        scratch.write_patterns(c.patterns);
+        scratch.write("a.LOG", c.input);
+        RunResult result = scratch.run({"a.LOG"});
+        EXPECT_EQ(result.status, 0) << c.name;
+        EXPECT_EQ(result.out, c.out) << c.name;
+        EXPECT_EQ(scratch.read("a.LOG"), c.result) << c.name;
+        if (c.out != nothing_deleted) {
+            EXPECT_EQ(scratch.read("a.SAV"), c.input) << c.name;
+        }
+        EXPECT_FALSE(scratch.exists("teko.out")) << c.name;
+    }
+}
+
+// What a user reviews a run with: diff shows the deleted lines and nothing
+// else.
+TEST(Lossless, diff_of_backup_and_cleaned_file_shows_only_the_deleted_lines)
+{
+    Scratch scratch;
+    scratch.write("a.LOG", "one\n>next\n\ntwo\r\nthree\r\n>next\r\n\r\nfour\n");
+    ASSERT_EQ(scratch.run({"a.LOG"}).status, 0);
+    std::string command = "cd '" + scratch.work().string() + "' && diff a.SAV a.LOG";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string shown;
+    char buffer[256];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        shown.append(buffer, got);
+    EXPECT_EQ(pclose(pipe), 1 << 8) << "diff finds the files different";
+    EXPECT_EQ(shown, "2,3d1\n< >next\n< \n6,7d3\n< >next\r\n< \r\n");
 }
 
 }  // namespace

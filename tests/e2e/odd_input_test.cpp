@@ -90,12 +90,16 @@ TEST(OddInput, nothing_to_read_leaves_the_input_alone)
     struct Case {
         const char* name;
         std::string input;
+        std::string warning;
     };
+    // Carriage returns and not one line feed: one line, and a warning.
+    const std::string one_line = "  このファイルには LF の改行がなく CR だけがあるので、全体を 1 行として読みました。\r\n";
     const Case cases[] = {
-        {"only carriage returns", std::string((1 << 20) + 7, '\r')},
-        {"end of text first", "\x1A>next\r\n\r\nkept\r\n"},
-        {"carriage returns, then end of text", "\r\r\r\x1A>next\r\n"},
-        {"empty", ""},
+        {"only carriage returns", std::string((1 << 20) + 7, '\r'), one_line},
+        {"old Macintosh line ends", "one\r>next\rtwo\r", one_line},
+        {"end of text first", "\x1A>next\r\n\r\nkept\r\n", ""},
+        {"carriage returns, then end of text", "\r\r\r\x1A>next\r\n", ""},
+        {"empty", "", ""},
     };
     for (const Case& c : cases) {
         Scratch scratch;
@@ -103,7 +107,7 @@ TEST(OddInput, nothing_to_read_leaves_the_input_alone)
         scratch.write("a.LOG", c.input);
         RunResult result = scratch.run({"a.LOG"});
         EXPECT_EQ(result.status, 0) << c.name;
-        EXPECT_EQ(result.out, shift_jis(nothing_deleted)) << c.name;
+        EXPECT_EQ(result.out, shift_jis(c.warning + nothing_deleted)) << c.name;
         EXPECT_EQ(scratch.read("a.LOG"), c.input) << c.name;
         EXPECT_FALSE(scratch.exists("teko.out")) << c.name;
         EXPECT_FALSE(scratch.exists("a.SAV")) << c.name;

@@ -181,7 +181,7 @@ TEST(PatternFile, upper_case_name_from_the_help_screen_is_found)
     scratch.write("a.LOG", "kill me\nkeep\n");
     RunResult result = scratch.run({"a.LOG"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(scratch.read("a.LOG"), "keep\r\n");
+    EXPECT_EQ(scratch.read("a.LOG"), "keep\n");
 }
 
 TEST(PatternFile, found_beside_the_real_executable_whatever_it_was_called)
@@ -200,7 +200,7 @@ TEST(PatternFile, found_beside_the_real_executable_whatever_it_was_called)
         fs::remove(scratch.work() / "a.SAV");
         RunResult result = scratch.run({"a.LOG"}, options);
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(scratch.read("a.LOG"), "keep\r\n");
+        EXPECT_EQ(scratch.read("a.LOG"), "keep\n");
     }
 }
 
@@ -253,7 +253,7 @@ TEST(PatternFile, a_link_in_its_place_is_followed)
     scratch.write("a.LOG", "kill me\nkeep\n");
     RunResult result = scratch.run({"a.LOG"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(scratch.read("a.LOG"), "keep\r\n");
+    EXPECT_EQ(scratch.read("a.LOG"), "keep\n");
 }
 
 }  // namespace

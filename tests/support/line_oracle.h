@@ -6,11 +6,31 @@
 #include <string>
 #include <vector>
 
+#include "textio/encoding.h"
+
 namespace teko::test {
 
-// The rule as stated: drop every CR, stop for good at 0x1A, end a line at
-// its line feed (kept as its last byte) or at the end of input.
+// A log's lines as they stand: each up to and including its line feed, the
+// last up to the end of input. Every byte belongs to one line.
 inline std::vector<std::string> oracle_lines(const std::string& input)
+{
+    std::vector<std::string> lines;
+    std::string current;
+    for (char c : input) {
+        current.push_back(c);
+        if (c == '\n') {
+            lines.push_back(current);
+            current.clear();
+        }
+    }
+    if (!current.empty())
+        lines.push_back(current);
+    return lines;
+}
+
+// The lines of a pattern file, text of DOS editors: every CR dropped, 0x1A
+// the end, a line ending at its line feed (kept as its last byte).
+inline std::vector<std::string> oracle_pattern_lines(const std::string& input)
 {
     std::vector<std::string> lines;
     std::string current;
@@ -30,10 +50,20 @@ inline std::vector<std::string> oracle_lines(const std::string& input)
     return lines;
 }
 
-// A line without its line feed.
+// A line as matching sees it: without its CRs and its line feed.
 inline std::string oracle_text(const std::string& line)
 {
-    return !line.empty() && line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
+    std::string text;
+    for (char c : line)
+        if (c != '\r' && c != '\n')
+            text.push_back(c);
+    return text;
+}
+
+// True when the line is empty: nothing but CRs before its line feed.
+inline bool oracle_empty(const std::string& line)
+{
+    return !line.empty() && line.back() == '\n' && oracle_text(line).empty();
 }
 
 // The matching texts of a pattern file: every line but comments and empty
@@ -41,12 +71,25 @@ inline std::string oracle_text(const std::string& line)
 inline std::vector<std::string> oracle_entries(const std::string& pattern_file)
 {
     std::vector<std::string> entries;
-    for (const std::string& line : oracle_lines(pattern_file)) {
+    for (const std::string& line : oracle_pattern_lines(pattern_file)) {
         std::string text = oracle_text(line);
         if (!text.empty() && text[0] != ';')
             entries.push_back(text);
     }
     return entries;
+}
+
+// True when `text` is whole, well-formed UTF-8.
+inline bool is_utf8(const std::string& text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t at = 0; at < text.size();) {
+        int size = utf8_sequence_length(bytes + at, text.size() - at);
+        if (size <= 0)
+            return false;
+        at += static_cast<std::size_t>(size);
+    }
+    return true;
 }
 
 // The report line "%5d: %-70s\n" of line `number` whose excerpt is `shown`,
@@ -58,17 +101,20 @@ inline std::string oracle_report_line(std::uint64_t number, const std::string& s
     return line + ": " + shown + std::string(shown.size() < 70 ? 70 - shown.size() : 0, ' ') + "\r\n";
 }
 
-// What the line loop must make of `input`: the work file and the console.
+// What the line loop must make of `input`: the work file, the console, and
+// the line numbers of the deleted lines with their bytes, which put back
+// give the input.
 struct FilterOutcome {
     std::string work;
     std::string console;
     std::uint64_t lines = 0;
     std::uint64_t deleted = 0;
+    std::vector<std::pair<std::uint64_t, std::string>> deleted_lines;
 };
 
-// The line loop as stated: a line that begins with an entry's text is
-// deleted, and so is the empty line right after it. `entries` are matching
-// texts.
+// The line loop as stated: a line whose text begins with an entry's text is
+// deleted, and so is the empty line right after it; every other line is
+// kept as it stands. `entries` are matching texts.
 inline FilterOutcome oracle_filter(const std::string& input, const std::vector<std::string>& entries)
 {
     auto matches = [&](const std::string& text) {
@@ -83,20 +129,40 @@ inline FilterOutcome oracle_filter(const std::string& input, const std::vector<s
         ++outcome.lines;
         std::string text = oracle_text(line);
         bool deleted;
-        if (after_match && line == "\n") {
+        if (after_match && oracle_empty(line)) {
             deleted = true;
             after_match = false;
         } else {
             deleted = after_match = matches(text);
         }
         if (!deleted) {
-            outcome.work += text + (line.back() == '\n' ? "\r\n" : "");
+            outcome.work += line;
         } else {
             outcome.console += oracle_report_line(outcome.lines, text.substr(0, 70));
+            outcome.deleted_lines.emplace_back(outcome.lines, line);
             ++outcome.deleted;
         }
     }
     return outcome;
+}
+
+// The cleaned text with the deleted lines put back at their numbers: the
+// input itself, byte for byte, when nothing but those lines was taken out.
+inline std::string put_back(const std::string& work, const std::vector<std::pair<std::uint64_t, std::string>>& deleted)
+{
+    std::vector<std::string> kept = oracle_lines(work);
+    std::string whole;
+    std::size_t next_kept = 0;
+    std::size_t next_deleted = 0;
+    for (std::uint64_t number = 1; next_kept < kept.size() || next_deleted < deleted.size(); ++number) {
+        if (next_deleted < deleted.size() && deleted[next_deleted].first == number)
+            whole += deleted[next_deleted++].second;
+        else if (next_kept < kept.size())
+            whole += kept[next_kept++];
+        else
+            break;
+    }
+    return whole;
 }
 
 }  // namespace teko::test

@@ -11,15 +11,15 @@
 
 namespace teko::test {
 
-// A record holding the whole line `line`, its line feed (if any) last.
+// A record holding the whole line `line` (its line feed, if any, last), as
+// the reader takes it.
 inline RecordBuffer record_of(const std::string& line)
 {
+    TextReader reader;
+    open_memory_reader(reader, line);
     RecordBuffer record;
     size_record(record, line.size());
-    record.has_line_feed = !line.empty() && line.back() == '\n';
-    record.line_ends = true;
-    record.length = line.size() - (record.has_line_feed ? 1 : 0);
-    line.copy(reinterpret_cast<char*>(record.bytes.get()), record.length);
+    read_record(reader, record);
     return record;
 }
 

@@ -46,8 +46,6 @@ TEST(Utf8, sequences_follow_rfc_3629)
     for (const Case& c : cases)
         EXPECT_EQ(utf8_sequence_length(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()), c.length)
             << testing::PrintToString(c.bytes);
-    EXPECT_TRUE(is_utf8("続きを読みますか"));
-    EXPECT_FALSE(is_utf8("\xE7\xB6\x9A\xE3\x81"));
 }
 
 TEST(Utf8, checked_in_pieces_that_split_characters)

@@ -33,26 +33,40 @@ struct FilterCase {
 const std::vector<FilterCase> filter_cases = {
     {"one_blank_after_a_match_goes", {">next"}, ">next\r\n\r\n\r\ntext\r\n", "\r\ntext\r\n",
      oracle_report_line(1, ">next") + oracle_report_line(2, "")},
-    {"matches_in_a_row_then_blank", {">next"}, ">next\n>next\n\nkept\n", "kept\r\n",
+    {"matches_in_a_row_then_blank", {">next"}, ">next\n>next\n\nkept\n", "kept\n",
      oracle_report_line(1, ">next") + oracle_report_line(2, ">next") + oracle_report_line(3, "")},
-    {"blank_at_start_or_after_kept_line_stays", {">next"}, "\na\n\n", "\r\na\r\n\r\n", ""},
-    {"prefix_match_only_at_the_start", {">next"}, ">nextpage\nx>next\n>nex\n", "x>next\r\n>nex\r\n",
+    {"blank_at_start_or_after_kept_line_stays", {">next"}, "\na\n\n", "\na\n\n", ""},
+    {"prefix_match_only_at_the_start", {">next"}, ">nextpage\nx>next\n>nex\n", "x>next\n>nex\n",
      oracle_report_line(1, ">nextpage")},
-    {"blank_after_blank_deletion_is_tested_normally", {">next"}, ">next\n\n\n>next\n", "\r\n",
+    {"blank_after_blank_deletion_is_tested_normally", {">next"}, ">next\n\n\n>next\n", "\n",
      oracle_report_line(1, ">next") + oracle_report_line(2, "") + oracle_report_line(4, ">next")},
-    {"spaces_and_case_count", {"  >next", "ABC"}, ">next\n  >next\nabc\nABCD\n", ">next\r\nabc\r\n",
+    {"spaces_and_case_count", {"  >next", "ABC"}, ">next\n  >next\nabc\nABCD\n", ">next\nabc\n",
      oracle_report_line(2, "  >next") + oracle_report_line(4, "ABCD")},
-    {"spaces_alone_are_not_a_blank_line", {">next"}, ">next\n \n", " \r\n", oracle_report_line(1, ">next")},
+    {"spaces_alone_are_not_a_blank_line", {">next"}, ">next\n \n", " \n", oracle_report_line(1, ">next")},
     {"empty_entry_deletes_everything", {""}, "a\n\nb",
      "", oracle_report_line(1, "a") + oracle_report_line(2, "") + oracle_report_line(3, "b")},
     {"no_entries_keep_everything", {}, "a\r\n\r\n", "a\r\n\r\n", ""},
     {"empty_input", {">next"}, "", "", ""},
-    {"shift_jis_compared_byte_for_byte", {"\x81\x84"}, "\x81\x84\x82\xa0\n\x81\x85\n", "\x81\x85\r\n",
+    {"shift_jis_compared_byte_for_byte", {"\x81\x84"}, "\x81\x84\x82\xa0\n\x81\x85\n", "\x81\x85\n",
      oracle_report_line(1, "\x81\x84\x82\xa0")},
     {"excerpt_stops_at_70_bytes", {"L"}, "L" + std::string(100, 'x') + "\n", "",
      oracle_report_line(1, "L" + std::string(69, 'x'))},
-    {"nul_bytes_are_carried_through", {"a\0b"s}, "a\0bc\na\0c\n"s, "a\0c\r\n"s, oracle_report_line(1, "a\0bc"s)},
-    // What the 119-byte records did wrong, each mended.
+    {"nul_bytes_are_carried_through", {"a\0b"s}, "a\0bc\na\0c\n"s, "a\0c\n"s, oracle_report_line(1, "a\0bc"s)},
+    // Every kept line as it came: its own line end, its CRs, a 0x1A.
+    {"each_kept_line_keeps_its_own_line_end", {">next"}, "lf\ncrlf\r\n>next\r\r\n\r\r\ncrcrlf\r\r\nlast",
+     "lf\ncrlf\r\ncrcrlf\r\r\nlast", oracle_report_line(3, ">next") + oracle_report_line(4, "")},
+    {"lone_carriage_returns_stay_in_kept_lines", {">next"}, "a\rb\r\n\r>next\n\r\n\rx\r\r",
+     "a\rb\r\n\rx\r\r", oracle_report_line(2, ">next") + oracle_report_line(3, "")},
+    {"carriage_returns_are_no_part_of_the_match", {">next"}, ">ne\rxt page\r\n>n\r\rext\n>nex\r\n",
+     ">nex\r\n", oracle_report_line(1, ">next page") + oracle_report_line(2, ">next")},
+    {"a_line_of_carriage_returns_is_empty_only_before_a_line_feed", {">next"}, ">next\n\r\r\r", "\r\r\r",
+     oracle_report_line(1, ">next")},
+    {"end_of_text_marks_are_bytes_like_others", {">next"},
+     "a\r\n>next\r\n\r\n\x1A>next\r\n\x1A\r\nb\x1A\r\n>next\r\n\r\n\x1A",
+     "a\r\n\x1A>next\r\n\x1A\r\nb\x1A\r\n\x1A",
+     oracle_report_line(2, ">next") + oracle_report_line(3, "") + oracle_report_line(7, ">next") +
+         oracle_report_line(8, "")},
+    {"no_final_line_end_on_a_deleted_line", {">next"}, "kept\r\n>next", "kept\r\n", oracle_report_line(2, ">next")},
     {"prompt_text_after_119_bytes_stays_in_its_line", {">next"},
      long_x + ">next is what I typed\r\nend\r\n", long_x + ">next is what I typed\r\nend\r\n", ""},
     {"a_120_byte_prompt_line_goes_whole", {">next"}, ">next" + std::string(115, 'y') + "\r\nkept\r\n",
@@ -64,7 +78,10 @@ const std::vector<FilterCase> filter_cases = {
      std::string(500, 'z') + "\r\n", oracle_report_line(2, ">next")},
     {"an_entry_longer_than_a_block_matches_whole", {std::string(5000, 'e') + "!"},
      std::string(5000, 'e') + "!tail\n" + std::string(5000, 'e') + "?\n",
-     std::string(5000, 'e') + "?\r\n", oracle_report_line(1, std::string(70, 'e'))},
+     std::string(5000, 'e') + "?\n", oracle_report_line(1, std::string(70, 'e'))},
+    {"carriage_returns_before_a_long_entry_are_passed_over", {std::string(300, 'e')},
+     std::string(3000, '\r') + std::string(300, 'e') + "\r\n" + std::string(2000, '\r') + "\n",
+     "", oracle_report_line(1, std::string(70, 'e')) + oracle_report_line(2, "")},
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -78,17 +95,22 @@ void PrintTo(const FilterCase& c, std::ostream* out)
 test::FilterOutcome run_filter_in_memory(const std::vector<std::string>& entries, const std::string& input,
                                          std::size_t block_size, std::size_t writer_size)
 {
-    test::MemoryRun run;
+    PatternList list;
     for (const std::string& entry : entries)
-        add_pattern(run.state.patterns, entry);
+        add_pattern(list, entry);
+    index_patterns(list);
     test::FilterOutcome outcome;
-    open_memory_reader(run.state.input_file, input, block_size);
-    open_memory_writer(run.state.work_file, outcome.work, writer_size);
-    filter_records(run.state);
-    EXPECT_TRUE(close_text_writer(run.state.work_file));
-    outcome.console = run.console();
-    outcome.lines = run.state.line_number;
-    outcome.deleted = run.state.deleted_count;
+    Console console;
+    open_memory_writer(console.out, outcome.console);
+    TextReader input_file;
+    TextWriter work_file;
+    open_memory_reader(input_file, input, block_size);
+    open_memory_writer(work_file, outcome.work, writer_size);
+    FilterResult result = filter_records(input_file, work_file, console, list);
+    EXPECT_TRUE(close_text_writer(work_file));
+    EXPECT_TRUE(close_text_writer(console.out));
+    outcome.lines = result.line_count;
+    outcome.deleted = result.deleted_count;
     return outcome;
 }
 
@@ -100,6 +122,7 @@ TEST_P(FilterCases, keeps_deletes_and_reports)
     test::FilterOutcome expected = test::oracle_filter(c.input, c.entries);
     ASSERT_EQ(expected.work, c.work) << "the oracle disagrees with the case";
     ASSERT_EQ(expected.console, c.console) << "the oracle disagrees with the case";
+    ASSERT_EQ(test::put_back(c.work, expected.deleted_lines), c.input) << "more than the deleted lines differ";
     // Small blocks take every line the slow way; a whole block takes the
     // plain runs straight from it.
     for (std::size_t block_size : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, reader_block_size}) {
@@ -120,12 +143,16 @@ TEST(FilterRecords, decision_of_match_record_and_check_follow_blank)
 {
     PatternList list;
     add_pattern(list, ">next");
+    index_patterns(list);
     EXPECT_TRUE(match_record(list, record_of(">next\n")));
     EXPECT_TRUE(match_record(list, record_of(">nextpage")));
     EXPECT_FALSE(match_record(list, record_of(">nex\n")));
     EXPECT_FALSE(match_record(list, record_of("\n")));
+    EXPECT_TRUE(match_record(list, record_of(">\rnext\r\n")));
     EXPECT_TRUE(check_follow_blank(record_of("\n")));
+    EXPECT_TRUE(check_follow_blank(record_of("\r\r\n")));
     EXPECT_FALSE(check_follow_blank(record_of(" \n")));
+    EXPECT_FALSE(check_follow_blank(record_of("\r")));
     EXPECT_FALSE(check_follow_blank(record_of("x")));
 }
 
@@ -152,6 +179,7 @@ TEST(FilterRecords, many_entries_match_as_trying_each_would)
             entries.push_back(make(length(random)));
             add_pattern(list, entries.back());
         }
+        index_patterns(list);
         ASSERT_EQ(list.entries, entries);
         for (int i = 0; i < 50; ++i) {
             std::string line = make(length(random) + 1);
@@ -185,7 +213,7 @@ TEST(FilterRecords, crowded_entries_match_as_trying_each_would)
     for (int i = 0; i < 3000; ++i)
         entries.push_back(make(length(random) + 2));
     for (const std::string& entry : entries)
-        add_pattern(list, entry, false);
+        add_pattern(list, entry);
     index_patterns(list);
     for (int i = 0; i < 3000; ++i) {
         std::string line = make(length(random) + 1) + (i % 2 ? "\n" : "");
@@ -197,9 +225,10 @@ TEST(FilterRecords, crowded_entries_match_as_trying_each_would)
 }
 
 // A log as the fast paths see it, mostly CR LF lines, with every kind of
-// trouble mixed in: lines from empty to thousands of bytes, lone CRs, bare
-// line feeds, doubled CRs, NUL bytes, matching and nearly matching lines,
-// blank lines, a missing last line end and now and then a 0x1A.
+// trouble mixed in: lines from empty to thousands of bytes, lone CRs inside
+// lines and before them, bare line feeds, doubled CRs, NUL bytes, matching
+// and nearly matching lines, blank lines, a missing last line end and now
+// and then a 0x1A, inside a line or at the end.
 std::string random_log(std::mt19937& random, std::size_t size)
 {
     static const char* const starts[] = {">next", ">nex", ">", "L", "", "", "", "", "", ""};
@@ -221,6 +250,10 @@ std::string random_log(std::mt19937& random, std::size_t size)
             line.push_back(body[byte(random)]);
         if (percent(random) < 3)
             line.insert(line.size() / 2, 1, '\r');
+        if (percent(random) < 2)
+            line.insert(0, percent(random) < 50 ? "\r" : "\r\r");
+        if (percent(random) < 2)
+            line.insert(line.size() * static_cast<std::size_t>(percent(random)) / 100, 1, '\x1A');
         int end = percent(random);
         log += line + (end < 85 ? "\r\n" : end < 93 ? "\n" : end < 97 ? "\r\r\n" : "\r");
         if (percent(random) < 15)
@@ -230,12 +263,15 @@ std::string random_log(std::mt19937& random, std::size_t size)
         log.resize(log.size() - 1);
     if (percent(random) < 10)
         log.insert(log.size() * static_cast<std::size_t>(percent(random)) / 100, 1, '\x1A');
+    if (percent(random) < 10)
+        log += '\x1A';
     return log;
 }
 
 // Every block size, from one byte to a whole file block, and writer buffers
 // from one byte up, so that the plain runs and the streamed rest of long
-// lines meet block edges and 0x1A in every position.
+// lines meet block edges, CRs and 0x1A in every position. The cleaned text
+// is the input without the deleted lines: put back, they give the input.
 TEST(FilterRecords, random_logs_give_what_the_plain_reading_of_the_rule_gives)
 {
     const std::vector<std::vector<std::string>> entry_sets = {
@@ -248,6 +284,7 @@ TEST(FilterRecords, random_logs_give_what_the_plain_reading_of_the_rule_gives)
         std::string input = random_log(random, size);
         const std::vector<std::string>& entries = entry_sets[static_cast<std::size_t>(round) % entry_sets.size()];
         test::FilterOutcome expected = test::oracle_filter(input, entries);
+        ASSERT_EQ(test::put_back(expected.work, expected.deleted_lines), input) << "round " << round;
         for (std::size_t block_size : block_sizes) {
             test::FilterOutcome outcome =
                 run_filter_in_memory(entries, input, block_size, writer_sizes[static_cast<std::size_t>(round) % 5]);
@@ -268,6 +305,41 @@ TEST(FilterRecords, counts_past_any_16_bit_number)
     EXPECT_EQ(outcome.lines, 80000u);
     EXPECT_EQ(outcome.deleted, 40000u);
     EXPECT_EQ(outcome.console.substr(outcome.console.size() - 79), oracle_report_line(79999, ">"));
+}
+
+// A log with CRs and not one LF is one line, and the result says so, at
+// whatever block the first CR or LF comes.
+TEST(FilterRecords, a_log_of_carriage_returns_only_is_one_line_and_said_to_be)
+{
+    struct Case {
+        std::string input;
+        bool carriage_returns_only;
+    };
+    const Case cases[] = {
+        {"old\rmac\r>next\r", true},      {"\r", true},   {std::string(300, 'a') + "\r", true},
+        {"a\rb\n", false}, {std::string(300, 'a') + "\r\nb", false}, {"no line end at all", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t block_size : {std::size_t{1}, std::size_t{64}, reader_block_size}) {
+            PatternList list;
+            add_pattern(list, ">next");
+            index_patterns(list);
+            Console console;
+            std::string report;
+            std::string work;
+            open_memory_writer(console.out, report);
+            TextReader input_file;
+            TextWriter work_file;
+            open_memory_reader(input_file, c.input, block_size);
+            open_memory_writer(work_file, work);
+            FilterResult result = filter_records(input_file, work_file, console, list);
+            ASSERT_TRUE(close_text_writer(work_file));
+            EXPECT_EQ(result.carriage_returns_only, c.carriage_returns_only) << testing::PrintToString(c.input);
+            EXPECT_EQ(result.line_count, c.input.empty() ? 0u : 1u + (c.input.find('\n') < c.input.size() - 1));
+            EXPECT_EQ(work, c.input);
+        }
+    }
 }
 
 TEST(FilterRecords, report_numbers_fill_five_columns_and_are_never_cut)

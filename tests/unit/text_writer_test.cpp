@@ -1,5 +1,5 @@
-// DOS text output: line feeds become CR LF, nothing else changes, and a
-// failed write is noticed at the close.
+// Output: a record goes out as it was read, console text has its line feeds
+// as CR LF, and a failed write is noticed at the close.
 #include "textio/text_writer.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +17,22 @@ using namespace std::string_literals;
 
 using test::record_of;
 
-TEST(TextWriter, records_and_text_go_out_in_dos_form)
+TEST(TextWriter, records_go_out_as_read_and_text_in_dos_form)
 {
+    const std::string lines[] = {"abc\n", "abc\r\n", "\r\ra\rb\r\r\r\n", std::string(200, '\r') + "\n",
+                                 "\n", "a\0b\n"s, "\x1A\r", std::string(300, 'x')};
     for (std::size_t block_size : {1u, 3u, 64u, 4096u}) {
         std::string sink;
+        std::string expected;
         TextWriter writer;
         open_memory_writer(writer, sink, block_size);
-        write_record(writer, record_of("abc\n"));
-        write_record(writer, record_of(std::string(300, 'x')));  // a last line: no line end
-        write_record(writer, record_of("\n"));
-        write_record(writer, record_of("a\0b\n"s));
+        for (const std::string& line : lines) {
+            write_record(writer, record_of(line));
+            expected += line;
+        }
         write_text(writer, "one\ntwo\n\nthree", 14);
         ASSERT_TRUE(close_text_writer(writer));
-        EXPECT_EQ(sink, "abc\r\n" + std::string(300, 'x') + "\r\n" + "a\0b\r\n"s + "one\r\ntwo\r\n\r\nthree")
-            << "block size " << block_size;
+        EXPECT_EQ(sink, expected + "one\r\ntwo\r\n\r\nthree") << "block size " << block_size;
     }
 }
 

@@ -64,11 +64,11 @@ struct LineStarts {
     std::size_t few_lengths[4] = {};
 };
 
-// Adds `text` (not empty) to the set; with `index` false, the set is not to
-// be tested until index_line_starts has run.
-void add_line_start(LineStarts& starts, std::string_view text, bool index = true);
+// Adds `text` (not empty) to the set; the set is not to be tested until
+// index_line_starts has run.
+void add_line_start(LineStarts& starts, std::string_view text);
 
-// Rebuilds the index of the set after additions made without one.
+// Builds the index of the set once every beginning is in.
 void index_line_starts(LineStarts& starts);
 
 

@@ -1,7 +1,7 @@
 // The set of line beginnings: kept sorted, with an index by first bytes
 // rebuilt after additions, since additions happen only before the input is
 // read.
-#include "textio/line_starts.h"
+#include "match/line_starts.h"
 
 #include <algorithm>
 #include <bit>
@@ -90,16 +90,6 @@ void index_quad_groups(LineStarts& starts)
     }
 }
 
-// Set bits of `word`, counted without relying on the processor having an
-// instruction for it.
-unsigned bits_in(std::uint64_t word)
-{
-    word -= (word >> 1) & 0x5555555555555555ull;
-    word = (word & 0x3333333333333333ull) + ((word >> 2) & 0x3333333333333333ull);
-    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<unsigned>((word * 0x0101010101010101ull) >> 56);
-}
-
 }  // namespace
 
 void index_line_starts(LineStarts& starts)
@@ -150,7 +140,7 @@ void index_line_starts(LineStarts& starts)
     std::uint32_t count = 0;
     for (std::size_t word = 0; word < std::size(starts.pairs); ++word) {
         starts.pairs_before[word] = count;
-        count += bits_in(starts.pairs[word]);
+        count += static_cast<unsigned>(std::popcount(starts.pairs[word]));
     }
     starts.few = 0;
     if (starts.sorted.size() <= std::size(starts.few_keys) &&
@@ -171,11 +161,9 @@ void index_line_starts(LineStarts& starts)
     }
 }
 
-void add_line_start(LineStarts& starts, std::string_view text, bool index)
+void add_line_start(LineStarts& starts, std::string_view text)
 {
     starts.sorted.emplace_back(text);
-    if (index)
-        index_line_starts(starts);
 }
 
 bool search_line_starts(const LineStarts& starts, const unsigned char* line, std::size_t length)
@@ -189,7 +177,7 @@ bool search_line_starts(const LineStarts& starts, const unsigned char* line, std
     unsigned pair = pair_of(line);
     std::uint64_t bit = std::uint64_t{1} << (pair % 64);
     if ((starts.short_pairs[pair / 64] & bit) != 0) {
-        std::size_t rank = starts.pairs_before[pair / 64] + bits_in(starts.pairs[pair / 64] & (bit - 1));
+        std::size_t rank = starts.pairs_before[pair / 64] + static_cast<unsigned>(std::popcount(starts.pairs[pair / 64] & (bit - 1)));
         first = starts.pair_start[rank];
         last = starts.pair_start[rank + 1];
     } else {
