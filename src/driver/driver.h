@@ -8,19 +8,31 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/outcome.h"
 #include "filter/run_state.h"
 #include "platform/platform.h"
 
 namespace teko {
 
-// The work file, a relative name, so it lies in the current directory.
-inline constexpr char work_file_name[] = "teko.out";
+// One run's files: the input as it was opened, and the work file beside it.
+struct RunFiles {
+    std::string input_name;          // the file itself, every link resolved
+    std::string backup_name;
+    int held_input = -1;             // a descriptor of the input, locked until it is placed
+    platform::FileIdentity input;    // the input when it was opened
+    platform::WorkFile work;
+};
 
 // Reads the command line (element 0 the program's name), then runs TEKO on
-// each name given, one run after the other, and returns the exit status of
-// the call: 1 for a usage error or when any run failed, otherwise -1 when
-// any could not place its files, otherwise 0.
-int run_filter(RunState& state, int argument_count, char** arguments);
+// each name given, one run after the other, and returns the outcome of the
+// call: failed for a usage error, otherwise the worst of the runs'.
+Outcome run_filter(RunState& state, int argument_count, char** arguments);
+
+// One run on the file `name` leads to, from its open to the placing of the
+// files. A dry run (`dry_run`) writes nothing and says what a real run
+// would do, counting the backup names that earlier runs of the call would
+// take (`backups_taken`, to which it adds its own).
+Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std::vector<std::string>& backups_taken);
 
 // Prints the help screen, ending with the place of the pattern file,
 // `pattern_file`.
@@ -29,41 +41,38 @@ void show_help(RunState& state, std::string_view pattern_file);
 // Prints the one line with the program's version.
 void show_version(RunState& state);
 
-// Prints the summary of `deleted_count` deleted lines, then removes the work
-// file or puts it in the input's place, provided the input is still the file `input` that was read
-// and the work file's name still the file written. Returns 0 when the last
-// file operation succeeded, -1 when the placing failed, 1 when the console
-// failed, the work file could not be removed or was replaced.
-int finish_run(RunState& state, const std::string& input_name, const platform::FileIdentity& input,
-               std::uint64_t deleted_count);
-
-// Moves the input to its backup name and the work file to the input's name.
-// Returns 0 when the work file took the input's name; otherwise the input is
-// back under its own name where possible, a message says where everything
-// is, and the result is -1. A failure to force the new names to disk after
-// both renames gives 1.
-int replace_input(RunState& state, const std::string& input_name);
-
 // For a dry run: lists the pattern entries that also match in their CP932
 // form.
 void list_second_forms(RunState& state);
 
-// For a dry run: says what a real run would do with `input_name`, of which
-// `deleted_count` lines would go, and checks what can be checked without
-// writing: the current directory writable, the backup name free (also of
-// the names in `backups_taken`, which earlier runs of the call would take;
-// this one's is added), the input's directory writable and on the current
-// directory's file system. Returns what the real run would: 0, 1 or -1.
-int finish_dry_run(RunState& state, const std::string& input_name, const platform::FileIdentity& input,
-                   std::uint64_t deleted_count, std::vector<std::string>& backups_taken);
+// For a dry run: says what a real run would do with the input of `files`,
+// of which `deleted_count` lines would go, and checks what can be checked
+// without writing: the backup name free (also of the names in
+// `backups_taken`, which earlier runs of the call would take; this one's is
+// added) and the input's directory writable. Returns the real run's outcome.
+Outcome finish_dry_run(RunState& state, const RunFiles& files, std::uint64_t deleted_count,
+                       std::vector<std::string>& backups_taken);
 
 // Filters standard input to standard output ("-" as the one name): the kept
 // bytes as read, the report and everything else on standard error, no file
 // of the program's own. A dry run writes nothing to standard output.
-// Returns 0, or 1 when reading or writing failed.
-int filter_standard_input(RunState& state, bool dry_run);
+Outcome filter_standard_input(RunState& state, bool dry_run);
 
-// Closes and removes the work file of a run that failed.
-void discard_work_file(RunState& state);
+// Prints the summary of `deleted_count` deleted lines, then throws the work
+// file away when nothing was deleted, or puts it in the input's place.
+// Nothing is placed when the report could not be written.
+Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count);
+
+// Keeps the input under its backup name and gives the work file the input's
+// name, saying why and where the input is when that could not be done.
+Outcome replace_input(RunState& state, RunFiles& files);
+
+// Throws the work file away and lets go of the input.
+void release_files(RunFiles& files);
+
+// The names among `names` whose files are standard output's or standard
+// error's are refused, with a message on the stream that is no input;
+// returns false then.
+bool streams_are_not_inputs(RunState& state, const std::vector<std::string>& names);
 
 }  // namespace teko

@@ -2,10 +2,10 @@
 // checked as far as that can be done without writing anything.
 #include "driver/driver.h"
 
-#include <algorithm>
 #include <cerrno>
 
 #include "filter/file_names.h"
+#include "driver/messages.h"
 #include "filter/messages.h"
 #include "platform/platform.h"
 
@@ -35,47 +35,39 @@ void list_second_forms(RunState& state)
         console_print(state.console, second_form_entry_text, {SystemName{entry}});
 }
 
-int finish_dry_run(RunState& state, const std::string& input_name, const platform::FileIdentity& input,
-                   std::uint64_t deleted_count, std::vector<std::string>& backups_taken)
+Outcome finish_dry_run(RunState& state, const RunFiles& files, std::uint64_t deleted_count,
+                       std::vector<std::string>& backups_taken)
 {
     if (deleted_count == 0) {
         console_print(state.console, nothing_deleted_text);
-        return 0;
+        return Outcome::done;
     }
     console_print(state.console, would_delete_text, {deleted_count});
-    // A real run creates the work file in the current directory first.
-    if (platform::check_directory_writable(".") != 0) {
-        console_warn(state.console, open_failure_reason_text, {SystemName{work_file_name}, platform::error_text(errno)});
-        return 1;
-    }
-    std::string backup_name = backup_name_for(input_name);
+    const std::string& input_name = files.input_name;
+    const std::string& backup_name = files.backup_name;
     platform::FileIdentity found;
-    if (platform::path_identity(backup_name.c_str(), found) || backup_name == input_name) {
+    if (platform::path_identity(backup_name.c_str(), found)) {
         console_warn(state.console, backup_exists_text, {SystemName{backup_name}});
         console_warn(state.console, would_keep_text, {SystemName{input_name}});
-        return -1;
+        return Outcome::not_placed;
     }
-    if (std::find(backups_taken.begin(), backups_taken.end(), backup_name) != backups_taken.end()) {
-        console_warn(state.console, backup_taken_in_call_text, {SystemName{backup_name}});
-        console_warn(state.console, would_keep_text, {SystemName{input_name}});
-        return -1;
+    for (const std::string& taken : backups_taken) {
+        if (platform::same_name(taken, backup_name)) {
+            console_warn(state.console, backup_taken_in_call_text, {SystemName{backup_name}});
+            console_warn(state.console, would_keep_text, {SystemName{input_name}});
+            return Outcome::not_placed;
+        }
     }
+    // The work file and the backup are made beside the input.
     std::string directory = directory_of(input_name);
     if (platform::check_directory_writable(directory) != 0) {
-        console_warn(state.console, directory_not_writable_text, {SystemName{directory}, platform::error_text(errno)});
+        console_warn(state.console, work_create_failure_text, {SystemName{directory}, platform::error_text(errno)});
         console_warn(state.console, would_keep_text, {SystemName{input_name}});
-        return -1;
-    }
-    // The work file can take the input's name only on the same file system.
-    platform::FileIdentity here;
-    if (platform::path_identity(".", here) && here.device != input.device) {
-        console_warn(state.console, other_file_system_text);
-        console_warn(state.console, would_keep_text, {SystemName{input_name}});
-        return -1;
+        return Outcome::failed;
     }
     backups_taken.push_back(backup_name);
     console_print(state.console, would_place_text, {SystemName{input_name}, SystemName{backup_name}, SystemName{input_name}});
-    return 0;
+    return Outcome::done;
 }
 
 }  // namespace teko

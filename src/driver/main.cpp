@@ -37,9 +37,7 @@ int main(int argument_count, char** arguments)
     console.errors_terminal = teko::platform::is_terminal(errors);
     teko::open_text_writer(console.out, out, teko::console_block_size);
     teko::open_text_writer(console.errors, errors, error_block_size);
-    int status = teko::run_filter(state, static_cast<int>(argument_list.size()), argument_pointers.data());
+    teko::Outcome outcome = teko::run_filter(state, static_cast<int>(argument_list.size()), argument_pointers.data());
     teko::flush_text_writer(console.out);
-    // The system is to see 255 for -1, as DOS did, also where exit codes are
-    // wider than a byte and -1 would stay negative.
-    return status & 0xFF;
+    return teko::exit_status(outcome);
 }

@@ -3,13 +3,14 @@
 // standard output is the text itself.
 #include "driver/driver.h"
 
+#include "driver/messages.h"
 #include "filter/messages.h"
 #include "filter/records.h"
 #include "platform/platform.h"
 
 namespace teko {
 
-int filter_standard_input(RunState& state, bool dry_run)
+Outcome filter_standard_input(RunState& state, bool dry_run)
 {
     int in = platform::input_descriptor();
     int out = platform::raw_output_descriptor();
@@ -20,7 +21,7 @@ int filter_standard_input(RunState& state, bool dry_run)
     if (!platform::is_terminal(in) && platform::file_identity(in, input) && platform::file_identity(out, output) &&
         platform::same_file(input, output)) {
         console_warn(state.console, output_is_input_text);
-        return 1;
+        return Outcome::failed;
     }
     // The report goes where failures go; the kept bytes take standard output
     // over, unless this is a dry run, which writes nothing there.
@@ -39,16 +40,16 @@ int filter_standard_input(RunState& state, bool dry_run)
     else
         open_text_writer(text, out);
 
-    open_descriptor_reader(state.input_file, in);
+    open_text_reader(state.input_file, in);
     FilterResult filtered = filter_records(state.input_file, text, console, state.patterns);
     flush_text_writer(text);
-    int status = 0;
+    Outcome outcome = Outcome::done;
     if (state.input_file.error != 0) {
         console_warn(console, standard_input_failure_text, {platform::error_text(state.input_file.error)});
-        status = 1;
+        outcome = Outcome::failed;
     } else if (text.error != 0) {
         console_warn(console, standard_output_failure_text, {platform::error_text(text.error)});
-        status = 1;
+        outcome = Outcome::failed;
     } else {
         if (filtered.carriage_returns_only)
             console_warn(console, carriage_returns_only_text);
@@ -65,7 +66,7 @@ int filter_standard_input(RunState& state, bool dry_run)
     console.out = std::move(text);
     console.utf8 = utf8;
     console.terminal = terminal;
-    return status;
+    return outcome;
 }
 
 }  // namespace teko

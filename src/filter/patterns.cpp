@@ -218,7 +218,6 @@ bool load_pattern_file(RunState& state, const PatternPlace& place)
     auto refuse = [&](std::string_view text, std::initializer_list<FormatArgument> arguments) {
         close_text_reader(state.pattern_file);
         console_warn(state.console, text, arguments);
-        state.exit_status = 1;
         return false;
     };
     if (place.unknown)

@@ -114,6 +114,13 @@ void console_warn(Console& console, std::string_view format,
     flush_text_writer(console.errors);
 }
 
+void console_warn_only(Console& console, std::string_view format,
+                       std::initializer_list<FormatArgument> arguments)
+{
+    print_to({console.errors, console.errors_utf8, console.errors_terminal}, format, arguments);
+    flush_text_writer(console.errors);
+}
+
 std::string readable_name(std::string_view name, bool utf8)
 {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(name.data());

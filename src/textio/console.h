@@ -84,6 +84,11 @@ void put_program_text(Console& console, std::string_view text);
 void console_warn(Console& console, std::string_view format,
                   std::initializer_list<FormatArgument> arguments = {});
 
+// Prints on standard error without flushing standard output first, for when
+// standard output must not be written: it is a file being read.
+void console_warn_only(Console& console, std::string_view format,
+                       std::initializer_list<FormatArgument> arguments = {});
+
 // A name from the system as a console in UTF-8 (`utf8`) or Shift_JIS can
 // show it: a name that is not UTF-8 is read as CP932 on a UTF-8 console, a
 // UTF-8 one converted on a Shift_JIS console ('?' for what it lacks).

@@ -96,13 +96,11 @@ bool open_text_reader(TextReader& reader, const std::string& path)
     int fd = platform::open_regular_for_reading(path);
     if (fd < 0)
         return false;
-    reader.fd = fd;
-    reader.memory = {};
-    start_reader(reader, reader_block_size);
+    open_text_reader(reader, fd);
     return true;
 }
 
-void open_descriptor_reader(TextReader& reader, int fd)
+void open_text_reader(TextReader& reader, int fd)
 {
     reader.fd = fd;
     reader.memory = {};

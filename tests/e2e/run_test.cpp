@@ -216,7 +216,7 @@ TEST(PatternFile, missing_one_is_named_with_the_reason_and_nothing_is_touched)
                                           shift_jis("）\r\n")));
         }
         EXPECT_EQ(scratch.read("a.LOG"), ">next\n");
-        EXPECT_FALSE(scratch.exists("teko.out"));
+        EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"});
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <set>
 #include <sys/stat.h>
 
 #include "harness.h"
@@ -20,11 +22,6 @@ const std::string untouched = shift_jis("\r\n  削除対象行はありません
 std::string header(const std::string& name)
 {
     return name + ":\r\n";
-}
-
-std::string cannot_open(const std::string& name)
-{
-    return name + shift_jis("はオープンできません\r\n");
 }
 
 // A name that cannot be opened, said on standard error with the reason.
@@ -94,7 +91,7 @@ TEST(Store, a_name_that_cannot_be_opened_is_said_and_the_next_goes_on)
     }
 }
 
-TEST(Store, a_taken_backup_name_keeps_that_input_and_removes_the_work_file)
+TEST(Store, a_taken_backup_name_keeps_that_input_and_says_so_as_for_one_name)
 {
     Scratch scratch;
     for (const char* name : {"a.LOG", "b.LOG", "c.LOG"})
@@ -102,39 +99,32 @@ TEST(Store, a_taken_backup_name_keeps_that_input_and_removes_the_work_file)
     scratch.write("b.SAV", "older backup\r\n");
     RunResult result = scratch.run({"a.LOG", "b.LOG", "c.LOG"});
     EXPECT_EQ(result.status, 255);
-    // TEKO.EXE gets the same reason from its C library.
     EXPECT_EQ(result.out, console(header("a.LOG") + cleaned + header("b.LOG") + cleaned +
-                              shift_jis("  b.LOGは変更していません。バックアップ b.SAV を作れません（") +
-                              "File exists" + shift_jis("）。\r\n") + header("c.LOG") + cleaned));
+                              shift_jis("  b.SAVは既にあります。\r\n  b.LOGは変更していません。\r\n"
+                                        "  b.SAVを移動するか削除してから、もう一度実行して下さい。\r\n") +
+                              header("c.LOG") + cleaned));
     EXPECT_EQ(scratch.read("b.LOG"), log_text);
     EXPECT_EQ(scratch.read("b.SAV"), "older backup\r\n");
     EXPECT_EQ(scratch.read("a.LOG"), filtered);
     EXPECT_EQ(scratch.read("c.LOG"), filtered);
-    EXPECT_FALSE(scratch.exists("teko.out"));
+    EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV", "b.LOG", "b.SAV", "c.LOG", "c.SAV"}));
 }
 
-TEST(Store, a_work_file_that_cannot_take_the_name_is_removed_and_the_input_returns)
+TEST(Store, logs_on_another_file_system_are_cleaned_beside_the_others)
 {
     Scratch scratch;
     ForeignFile input(scratch, "a.LOG", log_text);
     if (input.path().empty())
         GTEST_SKIP() << "no second file system (/dev/shm) apart from the scratch directory";
-    std::string name = input.path().string();
+    std::string name = program_view(input.path());
     scratch.write("b.LOG", log_text);
     RunResult result = scratch.run({name, "b.LOG"});
-    EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(read_file(input.path()), log_text);
-    EXPECT_FALSE(fs::exists(input.backup()));
-    // The reason is the system's own text, whatever it is.
-    std::string refused = shift_jis("  " + name + "は変更していません。削除後のテキストをその名前に置けません（");
-    std::size_t at = result.out.find(console(refused));
-    ASSERT_NE(at, std::string::npos) << result.out;
-    EXPECT_EQ(result.out.substr(0, at), console(header(name) + cleaned));
-    // Then what to do about it, and the next name.
-    EXPECT_NE(result.out.find(console(shift_jis("）。\r\n  TEKO はログのあるディレクトリで実行して下さい。\r\n") + header("b.LOG") + cleaned), at),
-              std::string::npos);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, console(header(name) + cleaned + header("b.LOG") + cleaned));
+    EXPECT_EQ(read_file(input.path()), filtered);
+    EXPECT_EQ(read_file(input.backup()), log_text);
     EXPECT_EQ(scratch.read("b.LOG"), filtered);
-    EXPECT_FALSE(scratch.exists("teko.out"));
+    EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"b.LOG", "b.SAV"}));
 }
 
 TEST(Store, exit_status_is_1_for_any_failure_then_255_for_any_unplaced_file)
@@ -161,32 +151,40 @@ TEST(Store, exit_status_is_1_for_any_failure_then_255_for_any_unplaced_file)
     }
 }
 
-TEST(Store, a_pattern_file_or_work_file_that_cannot_be_opened_ends_the_call)
+TEST(Store, a_pattern_file_that_cannot_be_opened_ends_the_call_before_any_name)
 {
-    for (bool pattern_file : {true, false}) {
-        Scratch scratch;
-        scratch.write("a.LOG", log_text);
-        scratch.write("b.LOG", log_text);
-        // The pattern file is read once, before any name; the work file is
-        // met by the first run, and the message counts the names left.
-        std::string out;
-        std::string message;
-        if (pattern_file) {
-            fs::remove(scratch.pattern_path());
-            message = cannot_open_because(program_view(scratch.pattern_path()), "No such file or directory");
-        } else {
-            fs::create_directory(scratch.work() / "teko.out");
-            out = header("a.LOG");
-            message = cannot_open("teko.out") + shift_jis("残りの 1 個のファイルは処理していません\r\n");
-        }
-        RunResult result = scratch.run({"a.LOG", "b.LOG"});
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, console(out));
-        EXPECT_EQ(result.err, console(message));
-        EXPECT_EQ(scratch.read("a.LOG"), log_text);
-        EXPECT_EQ(scratch.read("b.LOG"), log_text);
-        EXPECT_FALSE(scratch.exists("a.SAV") || scratch.exists("b.SAV"));
-    }
+    Scratch scratch;
+    scratch.write("a.LOG", log_text);
+    scratch.write("b.LOG", log_text);
+    fs::remove(scratch.pattern_path());
+    RunResult result = scratch.run({"a.LOG", "b.LOG"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, console(cannot_open_because(program_view(scratch.pattern_path()), "No such file or directory")));
+    EXPECT_EQ(scratch.read("a.LOG"), log_text);
+    EXPECT_EQ(scratch.read("b.LOG"), log_text);
+    EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "b.LOG"}));
+}
+
+TEST(Store, a_log_whose_directory_cannot_be_written_is_said_and_the_next_goes_on)
+{
+    if (windows_program)
+        GTEST_SKIP() << "a Linux mount";
+    Scratch scratch;
+    MountedFileSystem logs(scratch, "logs");
+    if (logs.path().empty())
+        GTEST_SKIP() << "mounting a file system takes root";
+    std::ofstream(logs.path() / "a.LOG", std::ios::binary) << log_text;
+    ASSERT_TRUE(logs.make_read_only());
+    std::string name = (logs.path() / "a.LOG").string();
+    scratch.write("b.LOG", log_text);
+    RunResult result = scratch.run({name, "b.LOG"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, console(header(name) + header("b.LOG") + cleaned));
+    EXPECT_EQ(result.err, console(logs.path().string() + shift_jis("に作業ファイルを作れません（Read-only file system）。\r\n  ") +
+                                  name + shift_jis("は変更していません。\r\n")));
+    EXPECT_EQ(read_file(logs.path() / "a.LOG"), log_text);
+    EXPECT_EQ(scratch.read("b.LOG"), filtered);
 }
 
 TEST(Store, a_console_that_cannot_be_written_ends_the_call)
@@ -198,11 +196,10 @@ TEST(Store, a_console_that_cannot_be_written_ends_the_call)
     EXPECT_EQ(result.status, 1);
     // The first run's report and summary met the full device before its
     // renames, so nothing was placed; the call ended there.
-    EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（No space left on device）。a.LOGは変更していません\r\n"
+    EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（No space left on device）。\r\n  a.LOGは変更していません。\r\n"
                                             "残りの 1 個のファイルは処理していません\r\n")));
     EXPECT_EQ(scratch.read("a.LOG"), log_text);
     EXPECT_FALSE(scratch.exists("a.SAV"));
-    EXPECT_FALSE(scratch.exists("teko.out"));
     EXPECT_EQ(scratch.read("b.LOG"), log_text);
     EXPECT_FALSE(scratch.exists("b.SAV"));
 }
@@ -211,24 +208,24 @@ TEST(Store, a_run_refused_on_an_error_path_leaves_no_file_open)
 {
     if (windows_program)
         GTEST_SKIP() << "the limit on open files is a POSIX one, and wine itself needs more than it leaves";
-    // Every name is the work file by another link, refused with its input
-    // open; far more of them than the program may hold open at once.
+    // Every name is its own backup name, refused with its input open and
+    // locked; far more of them than the program may hold open at once.
     Scratch scratch;
-    scratch.write("teko.out", log_text);
     std::vector<std::string> names;
     std::string out;
     std::string err;
     for (int i = 0; i < 100; ++i) {
-        names.push_back("link" + std::to_string(i) + ".LOG");
-        fs::create_hard_link(scratch.work() / "teko.out", scratch.work() / names.back());
+        names.push_back("log" + std::to_string(i) + ".SAV");
+        scratch.write(names.back(), log_text);
         out += header(names.back());
-        err += names.back() + shift_jis("は作業ファイル teko.out と同じファイルなので処理できません\r\n");
+        err += names.back() + shift_jis("はバックアップと同じ名前になるので処理できません。\r\n"
+                                        "  拡張子を .SAV 以外に変えてから、もう一度実行して下さい。\r\n");
     }
     RunResult result = scratch.run(names, {.open_files_limit = 16});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, console(out));
     EXPECT_EQ(result.err, console(err));
-    EXPECT_EQ(scratch.read("teko.out"), log_text);
+    EXPECT_EQ(scratch.read("log0.SAV"), log_text);
 }
 
 TEST(Store, hidden_files_keep_backups_of_their_own)
@@ -279,7 +276,8 @@ TEST(Store, a_wildcard_is_expanded_by_the_windows_program_and_left_to_the_shell_
         {{"one\\*.LOG"}, cleaned, 0, {"one/only.LOG"}},
         // A wildcard that matches nothing stays a name that cannot be opened.
         {{"*.TXT"}, "", 1, {}},
-        {{"*.TXT", "one\\o?ly.LOG"}, header("*.TXT") + header("one\\only.LOG") + cleaned, 1, {"one/only.LOG"}},
+        {{"*.TXT", "one\\o?ly.LOG"}, header("*.TXT") + header("one\\only.LOG") + cleaned, 1,
+         {"one/only.LOG"}},
     };
     for (const Case& c : cases) {
         RunResult result = scratch.run(c.arguments);
