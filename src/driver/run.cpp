@@ -1,6 +1,6 @@
 // One run, from the open of its input to the placing of its files. The order
-// is fixed: the input is opened and locked before the work file is made, and
-// the work file is made before the pattern file is read.
+// is fixed: the input is opened and locked before the work file is made. The
+// pattern file was read once, for the whole call, before the first run.
 #include "driver/driver.h"
 
 #include <cerrno>

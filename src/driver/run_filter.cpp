@@ -115,7 +115,6 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
     Outcome call = Outcome::done;
     for (std::size_t at = 0; at < names.size(); ++at) {
         start_run(state);
-        state.several_inputs = several;
         const std::string& name = names[at];
         if (several)
             console_print(state.console, input_header_text, {SystemName{name}});

@@ -20,9 +20,6 @@ struct RunState {
     TextReader input_file;
     TextWriter work_file;
     Console console;
-    // The call names more than one input: a name that cannot be opened is
-    // then said rather than answered by the help screen.
-    bool several_inputs = false;
 
     // The pattern file and its entries, read once for the whole call.
     std::string pattern_path;
