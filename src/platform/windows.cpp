@@ -904,11 +904,18 @@ int raw_output_descriptor()
 
 int check_directory_writable(const std::string& path)
 {
-    // Only the read-only attribute is asked: what the folder's access list
-    // allows shows only when a name is created.
+    // Only whether it is a folder: what its access list allows shows only
+    // when a name is created, and a folder's read-only attribute means
+    // nothing to the file system.
     DWORD attributes = ::GetFileAttributesW(system_path(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return fail_with_system_error();
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        errno = error_from_system(::GetLastError());
+        return -1;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        errno = ENOTDIR;
+        return -1;
+    }
     return 0;
 }
 
