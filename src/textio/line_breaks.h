@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace teko {
 
@@ -41,6 +42,31 @@ inline std::size_t find_line_break(const std::uint64_t* words, std::size_t from,
         word = words[index];
     }
     return std::min(index * 64 + static_cast<std::size_t>(std::countr_zero(word)), limit);
+}
+
+// True when one of the `length` bytes at `bytes` is a CR. Eight bytes a
+// step, so up to 7 bytes past `length` are read: for bytes in a reader's
+// block, whose slack covers them. Inline: the loop asks it of every line
+// that may begin with an entry.
+inline bool has_carriage_return(const unsigned char* bytes, std::size_t length)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    for (std::size_t at = 0; at < length; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, sizeof word);
+        if (length - at < 8) {
+            // The bytes past the length, in memory order, become 0x01.
+            std::uint64_t keep = (std::uint64_t{1} << (8 * (length - at))) - 1;
+            if constexpr (std::endian::native == std::endian::big)
+                keep = ~(~std::uint64_t{0} >> (8 * (length - at)));
+            word = (word & keep) | (~keep & ones);
+        }
+        // A byte of `differs` is zero where `word` holds a CR.
+        std::uint64_t differs = word ^ (ones * carriage_return);
+        if (((differs - ones) & ~differs & (ones << 7)) != 0)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace teko
