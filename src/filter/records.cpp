@@ -78,9 +78,12 @@ FilterResult filter_records(TextReader& input_file, TextWriter& work_file, Conso
     std::copy(std::begin(patterns.starts.first_byte), std::end(patterns.starts.first_byte), may_begin);
     may_begin[carriage_return] = true;
     // Lines the block holds whole are decided where they stand, when their
-    // CRs, if any, stand only at their end or past the bytes the decision
-    // needs; every other line is taken into the record. An empty entry
+    // CRs, if any, stand only at their end or past the bytes matching needs;
+    // every other line is taken into the record. An empty entry
     // matches every line, which the first-byte test cannot tell.
+    // The bytes matching looks at, and at least the first: a line as read
+    // whose first of them holds no CR is its own text for matching.
+    const std::size_t matched_bytes = std::max<std::size_t>(patterns.longest, 1);
     auto decide_in_block = [&](const unsigned char* line, std::size_t length) {
         // Not empty, and its first byte begins no entry: kept.
         if (length > 0 && !may_begin[line[0]]) {
@@ -89,15 +92,31 @@ FilterResult filter_records(TextReader& input_file, TextWriter& work_file, Conso
             return LineFate::keep;
         }
         std::size_t text = length;
-        while (text > 0 && line[text - 1] == carriage_return)
-            --text;
-        if (has_carriage_return(line, std::min(text, record.capacity)))
-            return LineFate::take_slow;
+        if (length == 0 || has_carriage_return(line, std::min(length, matched_bytes))) {
+            // The CRs at the end are no part of the text; any other CR among
+            // the bytes matching looks at sends the line the slow way.
+            while (text > 0 && line[text - 1] == carriage_return)
+                --text;
+            if (has_carriage_return(line, std::min(text, matched_bytes)))
+                return LineFate::take_slow;
+        }
         ++line_number;
         if (!decide_line(after_match, text == 0, [&] { return begins_with_entry(patterns, line, text); }))
             return LineFate::keep;
+        while (text > 0 && line[text - 1] == carriage_return)
+            --text;
         Excerpt excerpt;
-        take_excerpt(line, text, excerpt);
+        if (has_carriage_return(line, std::min(text, excerpt_width + 1))) {
+            // CRs among the bytes the report shows: they are left out in a
+            // copy, in the record, which holds nothing now.
+            std::size_t shown = 0;
+            for (std::size_t at = 0; at < text && shown <= excerpt_width; ++at)
+                if (line[at] != carriage_return)
+                    record.bytes[shown++] = line[at];
+            take_excerpt(record.bytes.get(), shown, excerpt);
+        } else {
+            take_excerpt(line, text, excerpt);
+        }
         report(excerpt);
         return LineFate::drop;
     };

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace teko {
 
 constexpr unsigned char line_feed = 0x0A;
@@ -44,12 +48,26 @@ inline std::size_t find_line_break(const std::uint64_t* words, std::size_t from,
     return std::min(index * 64 + static_cast<std::size_t>(std::countr_zero(word)), limit);
 }
 
-// True when one of the `length` bytes at `bytes` is a CR. Eight bytes a
-// step, so up to 7 bytes past `length` are read: for bytes in a reader's
-// block, whose slack covers them. Inline: the loop asks it of every line
-// that may begin with an entry.
+// True when one of the `length` bytes at `bytes` is a CR. Sixteen bytes a
+// step (eight without SSE2), so up to 15 bytes past `length` are read: for
+// bytes in a reader's block, whose slack covers them. Inline: the loop asks
+// it of every line that may begin with an entry, and with a thousand
+// entries that is most lines (eight bytes a step counted 12% more
+// instructions on the benchmark's log with them).
 inline bool has_carriage_return(const unsigned char* bytes, std::size_t length)
 {
+#if defined(__SSE2__)
+    const __m128i crs = _mm_set1_epi8(static_cast<char>(carriage_return));
+    for (std::size_t at = 0; at < length; at += 16) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, crs)));
+        if (length - at < 16)
+            hits &= (1u << (length - at)) - 1;
+        if (hits != 0)
+            return true;
+    }
+    return false;
+#else
     constexpr std::uint64_t ones = 0x0101010101010101u;
     for (std::size_t at = 0; at < length; at += 8) {
         std::uint64_t word;
@@ -67,6 +85,7 @@ inline bool has_carriage_return(const unsigned char* bytes, std::size_t length)
             return true;
     }
     return false;
+#endif
 }
 
 }  // namespace teko
