@@ -6,44 +6,59 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "driver/outcome.h"
 #include "filter/run_state.h"
 #include "platform/platform.h"
 
 namespace teko {
 
-// The work file, a relative name, so it lies in the current directory.
-inline constexpr char work_file_name[] = "teko.out";
+// One run's files: the input as it was opened, and the work file beside it.
+struct RunFiles {
+    std::string input_name;          // the file itself, every link resolved
+    std::string backup_name;
+    int held_input = -1;             // a descriptor of the input, locked until it is placed
+    platform::FileIdentity input;    // the input when it was opened
+    platform::WorkFile work;
+};
 
 // Runs TEKO on each name given, one run after the other, and returns the
-// exit status of the call: 1 when any run failed, otherwise -1 when any
-// could not place its files, otherwise 0.
-int run_filter(RunState& state, int argument_count, char** arguments);
+// worst outcome of the runs.
+Outcome run_filter(RunState& state, int argument_count, char** arguments);
+
+// One run on the file `name` leads to, from its open to the placing of the
+// files; `argument_0` is the program's name as it was called. `ends_call`
+// is set for a failure that every later run would meet too (no pattern file).
+Outcome filter_file(RunState& state, const std::string& name, const char* argument_0, bool& ends_call);
 
 // Prints the help screen, the program's only documentation, ending with the
 // place of the pattern file, `pattern_file`.
 void show_help(RunState& state, std::string_view pattern_file);
 
-// Prints the summary of `deleted_count` deleted lines, then removes the work
-// file or puts it in the input's place, provided the input is still the file `input` that was read
-// and the work file's name still the file written. Returns 0 when the last
-// file operation succeeded, -1 when the placing failed, 1 when the console
-// failed, the work file could not be removed or was replaced.
-int finish_run(RunState& state, const std::string& input_name, const platform::FileIdentity& input,
-               std::uint64_t deleted_count);
+// The pattern file the help screen names: the one beside the program, or,
+// when the program cannot be found, the name it was called by with ".cfg".
+std::string pattern_file_for_help(const char* argument_0);
 
-// Moves the input to its backup name and the work file to the input's name.
-// Returns 0 when the work file took the input's name; otherwise the input is
-// back under its own name where possible, a message says where everything
-// is, and the result is -1. A failure to force the new names to disk after
-// both renames gives 1.
-int replace_input(RunState& state, const std::string& input_name);
+// Prints the summary of `deleted_count` deleted lines, then throws the work
+// file away when nothing was deleted, or puts it in the input's place.
+// Nothing is placed when the report could not be written.
+Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count);
+
+// Keeps the input under its backup name and gives the work file the input's
+// name, saying why and where the input is when that could not be done.
+Outcome replace_input(RunState& state, RunFiles& files);
+
+// Throws the work file away and lets go of the input.
+void release_files(RunFiles& files);
 
 // Prints on standard error, for when standard output failed or is refused.
 void print_on_error_stream(const RunState& state, std::string_view format,
                            std::initializer_list<FormatArgument> arguments);
 
-// Closes and removes the work file of a run that failed.
-void discard_work_file(RunState& state);
+// The names among `names` whose files are standard output's or standard
+// error's are refused, with a message on the stream that is no input;
+// returns false then.
+bool streams_are_not_inputs(RunState& state, const std::vector<std::string>& names);
 
 }  // namespace teko

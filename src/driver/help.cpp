@@ -4,6 +4,10 @@
 
 #include <string_view>
 
+#include "filter/file_names.h"
+#include "filter/patterns.h"
+#include "platform/platform.h"
+
 namespace teko {
 
 namespace {
@@ -41,6 +45,12 @@ void show_help(RunState& state, std::string_view pattern_file)
     for (std::string_view text : help_texts)
         console_print(state.console, text);
     console_print(state.console, pattern_place_text, {SystemName{pattern_file}});
+}
+
+std::string pattern_file_for_help(const char* argument_0)
+{
+    std::string own_path = platform::own_executable_path(argument_0);
+    return own_path.empty() ? strip_extension(argument_0) + pattern_extension : pattern_file_in_use(own_path);
 }
 
 }  // namespace teko

@@ -21,9 +21,7 @@ int main(int argument_count, char** arguments)
     teko::RunState state;
     state.console.utf8 = teko::platform::console_wants_utf8();
     teko::open_text_writer(state.console.out, teko::platform::console_descriptor(), teko::console_block_size);
-    int status = teko::run_filter(state, static_cast<int>(argument_list.size()), argument_pointers.data());
+    teko::Outcome outcome = teko::run_filter(state, static_cast<int>(argument_list.size()), argument_pointers.data());
     teko::flush_text_writer(state.console.out);
-    // The system is to see 255 for -1, as DOS did, also where exit codes are
-    // wider than a byte and -1 would stay negative.
-    return status & 0xFF;
+    return teko::exit_status(outcome);
 }

@@ -1,5 +1,5 @@
-// The program's messages beyond the help screen, kept together so that every
-// wording stands in one place.
+// The messages of the pattern file, and the open failure that every part of
+// the program says in the same words.
 #pragma once
 
 #include <string_view>
@@ -9,88 +9,7 @@ namespace teko {
 // The file could not be opened: one text for every file, used as it stands.
 constexpr std::string_view open_failure_text = "%sはオープンできません\n";
 
-// There were no lines to delete.
-constexpr std::string_view nothing_deleted_text = "\n  削除対象行はありませんでした。\n";
-
-// N lines matched and were deleted.
-constexpr std::string_view deleted_count_text = "\n  %d 行が一致し削除しました。\n";
-
 // The file could not be read (reason); no file was changed.
 constexpr std::string_view read_failure_text = "%sを読み込めません（%s）。ファイルは変更していません\n";
-
-// The file could not be written (reason); no file was changed.
-constexpr std::string_view write_failure_text = "%sに書き込めません（%s）。ファイルは変更していません\n";
-
-// The input is the work file itself and cannot be processed.
-constexpr std::string_view input_is_work_file_text = "%sは作業ファイル %s と同じファイルなので処理できません\n";
-
-// The input was left unchanged; the filtered text is in the work file.
-constexpr std::string_view input_kept_text = "  %sは変更していません。削除後のテキストは %s にあります。\n";
-
-// The input now lies under the backup name; the filtered text is in the work file.
-constexpr std::string_view input_moved_text = "  %sは %s に残っています。削除後のテキストは %s にあります。\n";
-
-// The input is also standard output, or standard output is the work file.
-constexpr std::string_view output_is_file_text = "標準出力が %s と同じファイルなので処理できません\n";
-
-// Standard output could not be written (reason); the input was not changed.
-constexpr std::string_view console_failure_text = "標準出力に書き込めません（%s）。%sは変更していません\n";
-
-// Another TEKO is running in this directory.
-constexpr std::string_view directory_busy_text = "このディレクトリでは別の TEKO が実行中なので処理できません\n";
-
-// The work file could not be removed (reason).
-constexpr std::string_view remove_failure_text = "%sを削除できません（%s）\n";
-
-// The file has CR line ends and not one LF, so it was read as one line.
-constexpr std::string_view carriage_returns_only_text =
-    "  このファイルには LF の改行がなく CR だけがあるので、全体を 1 行として読みました。\n";
-
-// The input was changed while TEKO ran, so it was not replaced.
-constexpr std::string_view input_changed_text = "  %sは実行中に変更されたので置き換えていません。\n";
-
-// The work file was replaced by another file while TEKO ran, so the input
-// was left as it was.
-constexpr std::string_view work_replaced_text = "  %sが実行中に別のファイルに置き換えられたので、%sは変更していません。\n";
-
-// The filtered text is in the work file.
-constexpr std::string_view work_kept_text = "  削除後のテキストは %s にあります。\n";
-
-// The backup name already exists.
-constexpr std::string_view backup_exists_text = "  %sは既にあります。\n";
-
-// A rename failed (reason).
-constexpr std::string_view rename_failure_text = "  %sを %s に改名できません（%s）。\n";
-
-// The work file and the input lie on different file systems.
-constexpr std::string_view other_file_system_text = "  TEKO はログのあるディレクトリで実行して下さい。\n";
-
-// The input is under its own name and under the backup name too (reason).
-constexpr std::string_view input_under_both_text = "  %sは %s にもあります（%s）。\n";
-
-// The filtered text took the input's name but the work file's name could not
-// be removed (reason); the original is under the backup name.
-constexpr std::string_view filtered_under_both_text =
-    "  削除後のテキストは %s にあります。%s を消せません（%s）。元のテキストは %s にあります。\n";
-
-// The renames are done but could not be forced to disk (reason).
-constexpr std::string_view directory_sync_failure_text =
-    "  名前の変更をディスクに書き込めません（%s）。%sと %s はできています。\n";
-
-// Heads each file's output when one call names several.
-constexpr std::string_view input_header_text = "%s:\n";
-
-// When one call names several inputs, a work file that cannot take its
-// input's place is removed, so these say why instead of where it is.
-
-// The input was left unchanged: its backup (name) cannot be made (reason).
-constexpr std::string_view backup_refused_text = "  %sは変更していません。バックアップ %s を作れません（%s）。\n";
-
-// The input was left unchanged: the filtered text cannot take that name (reason).
-constexpr std::string_view placing_refused_text = "  %sは変更していません。削除後のテキストをその名前に置けません（%s）。\n";
-
-// The input now lies under the backup name: the filtered text cannot take
-// the input's name (reason).
-constexpr std::string_view placing_refused_moved_text = "  %sは %s に残っています。削除後のテキストを %s に置けません（%s）。\n";
 
 }  // namespace teko

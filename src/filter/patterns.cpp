@@ -111,7 +111,6 @@ bool load_patterns(RunState& state, std::string_view program_path)
     state.pattern_path = pattern_path_for(program_path);
     if (!open_pattern_file(state)) {
         console_print(state.console, open_failure_text, {SystemName{state.pattern_path}});
-        state.exit_status = 1;
         return false;
     }
     read_patterns(state);
@@ -119,7 +118,6 @@ bool load_patterns(RunState& state, std::string_view program_path)
     close_text_reader(state.pattern_file);
     if (error != 0) {
         console_print(state.console, read_failure_text, {SystemName{state.pattern_path}, platform::error_text(error)});
-        state.exit_status = 1;
         return false;
     }
     return true;

@@ -26,8 +26,7 @@ void read_patterns(RunState& state);
 std::string pattern_file_in_use(std::string_view program_path);
 
 // Reads the pattern file of the program at `program_path` into the list.
-// Returns false, the reason printed and exit_status set to 1, when it cannot
-// be opened or read.
+// Returns false, the reason printed, when it cannot be opened or read.
 bool load_patterns(RunState& state, std::string_view program_path);
 
 }  // namespace teko

@@ -18,9 +18,8 @@ struct RunState {
     TextReader input_file;
     TextWriter work_file;
     Console console;
-    int exit_status = 0;
-    // The call names more than one input: a work file that cannot take its
-    // input's place is then removed, since the next run needs its name.
+    // The call names more than one input: a name that cannot be opened is
+    // then said rather than answered by the help screen.
     bool several_inputs = false;
 
     // The pattern file and its entries.

@@ -11,12 +11,16 @@
 namespace teko::platform {
 
 // Where a file lives, enough to tell whether two names reach the same file,
-// and its size and time of last change, to tell whether it was changed.
+// and what it was when looked at: its size and its times of last change of
+// data (`modified`) and of anything, owner and mode included (`changed`),
+// to tell whether it was changed; `accessed` is carried to the new file.
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t file = 0;
     std::uint64_t size = 0;
     std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    std::int64_t accessed = 0;
 };
 
 inline bool same_file(const FileIdentity& a, const FileIdentity& b)
@@ -26,16 +30,13 @@ inline bool same_file(const FileIdentity& a, const FileIdentity& b)
 
 inline bool same_file_unchanged(const FileIdentity& a, const FileIdentity& b)
 {
-    return same_file(a, b) && a.size == b.size && a.modified == b.modified;
+    return same_file(a, b) && a.size == b.size && a.modified == b.modified && a.changed == b.changed;
 }
-
-// What a rename that never replaces did. `both_names`: the file got the new
-// name but could not be proved to have lost the old one, so both are left.
-enum class RenameResult { renamed, failed, both_names };
 
 // Opens standard input, output and error on the null device where they are
 // closed, so that no file the run opens takes their place, and makes a write
-// to a pipe nobody reads fail instead of ending the process.
+// to a pipe nobody reads, or past a limit on file size, fail instead of
+// ending the process.
 void prepare_standard_streams();
 
 // The argument list as the system gave it, element 0 first, every element in
@@ -56,32 +57,28 @@ std::string final_target(const std::string& path);
 // True for the characters that end a directory part of a path.
 bool is_path_separator(char c);
 
+// True when the paths `a` and `b` are one name as the system compares
+// names: byte for byte, or on Windows ignoring case.
+bool same_name(std::string_view a, std::string_view b);
+
 // Opens an existing regular file for reading without blocking on FIFOs or
-// devices. Returns the descriptor, or -1 (errno set) for anything else.
+// devices, and without changing its access time where the system lets it.
+// Returns the descriptor, or -1 (errno set) for anything else.
 int open_regular_for_reading(const std::string& path);
 
-// Keeps a second run out of the current directory for as long as this
-// process lives. 0 when locked, or when the file system cannot lock; -1 with
-// errno EWOULDBLOCK when another process holds the lock.
-int lock_current_directory();
+// Opens the input of a run as open_regular_for_reading does; on Windows with
+// delete access too, so that a program holding the log without letting it be
+// renamed is met now (EBUSY), before any filtering.
+int open_input(const std::string& path);
 
-// Removes `name` from its directory whatever it is a name of (a file, a hard
-// link, a symbolic link), never opening it. 0 also when there is no such name;
-// -1 with errno EBUSY when another program holds the file open.
-int remove_name(const char* name);
+// A second descriptor of the same open file, or -1.
+int duplicate(int fd);
 
-// Creates `name` as a new file for writing, failing when the name exists, so
-// nothing that was there is ever written into. It gets the owner, group,
-// access control list and permission bits of the open file `model` (as far
-// as the system lets this process give them) and is never more open than
-// `model` on the way. Returns the descriptor, or -1.
-int create_work_file(const char* name, int model);
-
-// Forces the data written to `fd` to stable storage. 0 or -1.
-int sync_data(int fd);
-
-// Forces the names in the directory that holds `path` to stable storage.
-int sync_directory_of(const std::string& path);
+// Keeps a second TEKO off the open file `fd` until it is closed, without
+// keeping other programs from reading it. 0 when locked, or when the file
+// system cannot lock; EWOULDBLOCK when another process holds the lock;
+// otherwise the error.
+int lock_input(int fd);
 
 bool file_identity(int fd, FileIdentity& identity);
 bool path_identity(const char* path, FileIdentity& identity);
@@ -97,18 +94,67 @@ bool write_all(int fd, const void* data, std::size_t size);
 
 int close_file(int fd);
 
-// Renames `from` to `to`, failing (errno set) when `to` exists or lies on
-// another file system.
-RenameResult rename_no_replace(const std::string& from, const std::string& to);
+// The new file a run writes its kept lines into. It lies in the directory of
+// the file it is to replace, so that placing it never crosses a file system,
+// and has no name anyone could know before it is placed: unnamed where the
+// system allows, otherwise a fresh hidden name. Only the functions below
+// look inside.
+struct WorkFile {
+    int fd = -1;                // the file, open for writing
+    int directory = -1;         // the directory it lies in, where the system has such handles
+    std::string hidden_name;    // its name in that directory while it has one
+    std::string directory_path; // the same directory as a path, for messages
+};
 
-// True when the name `name` still reaches the work file open as `fd`.
-bool work_file_in_place(int fd, const std::string& name);
+// What create_work_file could not carry over from the input; what it could
+// not give is closed off rather than left open.
+struct CreateNotes {
+    bool owner_kept = true;     // false: the new file belongs to the caller
+    int owner_error = 0;
+};
 
-// Renames the work file, open as `fd` under the name `from`, to `to`, never
-// replacing; where the system can, through the open file itself.
-RenameResult rename_work_file(int fd, const std::string& from, const std::string& to);
+// Creates a new work file beside `target`, a path that leads to the input
+// with no link on its way, private from the first moment, and gives it the
+// owner, group, access control list, extended attributes and mode of the
+// open input `model` before any data. Where the group or the access control
+// list cannot be given, only the owner's bits are kept. Returns 0 or the
+// error; `work` is left closed on an error.
+int create_work_file(const std::string& target, int model, WorkFile& work, CreateNotes& notes);
 
-int remove_file(const std::string& name);
+// Gives the work file the input's times `input` after its last write and
+// forces its data and times to stable storage. 0 or the error.
+int seal_work_file(WorkFile& work, const FileIdentity& input);
+
+// How placing the work file ended.
+enum class PlaceStep {
+    placed,              // the filtered text has the input's name, the input the backup name
+    input_changed,       // the input is not what was read: nothing moved
+    backup_taken,        // the backup name holds another file: nothing moved
+    backup_failed,       // the backup could not be made: nothing moved
+    work_replaced,       // the work file's name reached another file: nothing moved
+    placing_failed,      // the work file could not take the name: the input is back under it
+    input_left_at_backup,// as placing_failed, but the input could not go back: it is under the backup name only
+    other_file_kept,     // placed, but the name held another file meanwhile, now under `left_name`
+    not_synced,          // placed, but the new names could not be forced to stable storage
+};
+
+struct PlaceResult {
+    PlaceStep step = PlaceStep::placed;
+    int error = 0;              // the reason, where a call failed
+    std::string left_name;      // other_file_kept: where that file is
+};
+
+// Makes `backup` a name of the input, open as `input_fd` and seen as
+// `input` when it was opened, and gives the work file the name `target`,
+// so that the target's name never disappears and no file is lost that
+// reached it meanwhile. First checks that the input is unchanged and that
+// the work file is the one written. The work file is closed and, unless it
+// took the name, removed.
+PlaceResult place_work_file(WorkFile& work, const std::string& target, const std::string& backup, int input_fd,
+                            const FileIdentity& input);
+
+// Closes and removes the work file; 0 or the error of the removal.
+int discard_work_file(WorkFile& work);
 
 // When `path` does not exist, the name of the one entry of its directory that
 // equals it ignoring ASCII case; otherwise, or when there is none, `path`.

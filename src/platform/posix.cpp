@@ -1,5 +1,6 @@
 // The platform layer on Linux and other POSIX systems.
 #include "platform/platform.h"
+#include "platform/posix_identity.h"
 
 #include <cerrno>
 #include <csignal>
@@ -13,10 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-#if defined(__linux__)
-#include <sys/xattr.h>
-#endif
 
 namespace teko::platform {
 
@@ -42,7 +39,14 @@ int fail_closing(int fd, int error)
 // insists on a regular file and restores blocking reads.
 int open_regular(const char* path, int flags)
 {
-    int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC);
+    int fd = -1;
+#if defined(O_NOATIME)
+    // Reading leaves the access time alone, so the new file can be given the
+    // one the input had; only the owner (or root) may ask for that.
+    fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+#endif
+        fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat status;
@@ -70,43 +74,6 @@ bool equal_ignoring_ascii_case(const char* a, const char* b)
     return *a == *b;
 }
 
-bool same_inode(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// A hard link never replaces either. Once it exists, the new name may be
-// taken back only while the old one provably still reaches the same file:
-// an unlink that failed may have happened all the same (a lost reply on a
-// network file system), and then the new name is the file's last.
-RenameResult rename_by_link(const char* from, const char* to)
-{
-    if (::link(from, to) != 0)
-        return RenameResult::failed;
-    if (::unlink(from) == 0)
-        return RenameResult::renamed;
-    int error = errno;
-    struct stat old_status;
-    struct stat new_status;
-    if (::lstat(from, &old_status) != 0) {
-        if (errno == ENOENT)
-            return RenameResult::renamed;
-    } else if (::lstat(to, &new_status) == 0 && same_inode(old_status, new_status) && ::unlink(to) == 0) {
-        errno = error;
-        return RenameResult::failed;
-    }
-    errno = error;
-    return RenameResult::both_names;
-}
-
-void fill_identity(const struct stat& status, FileIdentity& identity)
-{
-    identity.device = static_cast<std::uint64_t>(status.st_dev);
-    identity.file = static_cast<std::uint64_t>(status.st_ino);
-    identity.size = static_cast<std::uint64_t>(status.st_size);
-    identity.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-}
-
 // The path with every link resolved, or "" when it cannot be.
 std::string resolved(const std::string& path)
 {
@@ -123,38 +90,6 @@ bool is_executable_file(const std::string& path)
     struct stat status;
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
-
-#if defined(__linux__)
-constexpr char acl_attribute[] = "system.posix_acl_access";
-
-// Copies the access ACL of `from` to `to`, or takes away one `to` inherited
-// from its directory when `from` has none. False when `from` has an ACL that
-// `to` could not be given.
-bool copy_acl(int from, int to)
-{
-    std::vector<char> acl(256);
-    for (;;) {
-        ssize_t size = ::fgetxattr(from, acl_attribute, acl.data(), acl.size());
-        if (size >= 0) {
-            acl.resize(static_cast<std::size_t>(size));
-            break;
-        }
-        if (errno == ENODATA || errno == ENOTSUP) {
-            ::fremovexattr(to, acl_attribute);
-            return true;
-        }
-        if (errno != ERANGE)
-            return false;
-        acl.resize(acl.size() * 4);
-    }
-    return ::fsetxattr(to, acl_attribute, acl.data(), acl.size(), 0) == 0;
-}
-#else
-bool copy_acl(int, int)
-{
-    return true;
-}
-#endif
 
 // One converter each way, opened on first use and kept for the run. Where
 // the system has no CP932 the handle is invalid and every conversion fails.
@@ -201,6 +136,7 @@ void prepare_standard_streams()
             ::close(opened);
     }
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::string own_executable_path(const std::string& argument_0)
@@ -251,86 +187,39 @@ bool is_path_separator(char c)
     return c == '/';
 }
 
+bool same_name(std::string_view a, std::string_view b)
+{
+    return a == b;
+}
+
 int open_regular_for_reading(const std::string& path)
 {
     return open_regular(path.c_str(), O_RDONLY);
 }
 
-int lock_current_directory()
+int open_input(const std::string& path)
 {
-    // Taken once per process: the descriptor stays open, and the lock held,
-    // until the process ends; no lock file is ever left behind.
-    static int held = -1;
-    if (held >= 0)
-        return 0;
-    int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        held = fd;
-        return 0;
-    }
-    int error = errno;
-    ::close(fd);
-    if (error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP)
-        return 0;
-    errno = error == EAGAIN ? EWOULDBLOCK : error;
-    return -1;
+    return open_regular(path.c_str(), O_RDONLY);
 }
 
-int remove_name(const char* name)
+int duplicate(int fd)
 {
-    if (::unlink(name) == 0 || errno == ENOENT)
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+int lock_input(int fd)
+{
+    // flock, not fcntl: the lock belongs to the open file, so it holds
+    // through the duplicate the run keeps, and another descriptor of this
+    // process on the same file does not quietly share it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
         return 0;
-    return -1;
-}
-
-int create_work_file(const char* name, int model)
-{
-    struct stat source;
-    if (::fstat(model, &source) != 0)
-        return -1;
-    // Created with no permission for anyone, then given the input's owner,
-    // group and ACL, and only then its mode, so it is never more open than
-    // the input. The descriptor writes whatever the mode says.
-    int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    mode_t mode = source.st_mode & 0777;
-    // Owner and group as root; the group alone where the caller belongs to
-    // it. Where neither is allowed the new file is the caller's own, which a
-    // file the caller could read and replace may be.
-    if (::fchown(fd, source.st_uid, source.st_gid) != 0)
-        ::fchown(fd, static_cast<uid_t>(-1), source.st_gid);
-    struct stat created;
-    if (::fstat(fd, &created) != 0)
-        return fail_closing(fd, errno);
-    // The group bits are for the input's group and its ACL's entries; for
-    // another group, or with those entries lost, they would open the file
-    // to others, so they are dropped.
-    if (created.st_gid != source.st_gid || !copy_acl(model, fd))
-        mode &= static_cast<mode_t>(~070);
-    if (::fchmod(fd, mode) != 0)
-        return fail_closing(fd, errno);
-    return fd;
-}
-
-int sync_data(int fd)
-{
-    return ::fdatasync(fd) == 0 ? 0 : -1;
-}
-
-int sync_directory_of(const std::string& path)
-{
-    std::size_t slash = path.find_last_of('/');
-    std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    if (::fsync(fd) != 0)
-        return fail_closing(fd, errno);
-    ::close(fd);
-    return 0;
+    int error = errno == EAGAIN ? EWOULDBLOCK : errno;
+    // File systems that cannot lock: the checks before placing still keep
+    // a second run from replacing the first one's result.
+    if (error == EBADF || error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP)
+        return 0;
+    return error;
 }
 
 bool file_identity(int fd, FileIdentity& identity)
@@ -392,36 +281,6 @@ bool write_all(int fd, const void* data, std::size_t size)
 int close_file(int fd)
 {
     return ::close(fd) == 0 ? 0 : -1;
-}
-
-RenameResult rename_no_replace(const std::string& from, const std::string& to)
-{
-#if defined(__linux__) && defined(RENAME_NOREPLACE)
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return RenameResult::renamed;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return RenameResult::failed;
-#endif
-    // Some file systems (NFS) cannot rename without replacing; a hard link
-    // stands in.
-    return rename_by_link(from.c_str(), to.c_str());
-}
-
-bool work_file_in_place(int fd, const std::string& name)
-{
-    struct stat written;
-    struct stat named;
-    return ::fstat(fd, &written) == 0 && ::lstat(name.c_str(), &named) == 0 && same_inode(written, named);
-}
-
-RenameResult rename_work_file(int, const std::string& from, const std::string& to)
-{
-    return rename_no_replace(from, to);
-}
-
-int remove_file(const std::string& name)
-{
-    return ::unlink(name.c_str()) == 0 ? 0 : -1;
 }
 
 std::string match_name_ignoring_case(const std::string& path)

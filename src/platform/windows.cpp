@@ -9,9 +9,12 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include <cwchar>
 #include <fcntl.h>
 #include <io.h>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,12 +127,6 @@ int error_from_system(DWORD error)
     }
 }
 
-int fail_with_system_error()
-{
-    errno = error_from_system(::GetLastError());
-    return -1;
-}
-
 int fail_closing(HANDLE handle, int error)
 {
     ::CloseHandle(handle);
@@ -165,6 +163,19 @@ HANDLE handle_of(int fd)
     return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
 }
 
+std::int64_t time_value(const FILETIME& time)
+{
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
+}
+
+FILETIME file_time(std::int64_t value)
+{
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(value) & 0xFFFFFFFFu);
+    time.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(value) >> 32);
+    return time;
+}
+
 bool identity_of(HANDLE handle, FileIdentity& identity)
 {
     BY_HANDLE_FILE_INFORMATION information;
@@ -173,15 +184,14 @@ bool identity_of(HANDLE handle, FileIdentity& identity)
     identity.device = information.dwVolumeSerialNumber;
     identity.file = static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
     identity.size = static_cast<std::uint64_t>(information.nFileSizeHigh) << 32 | information.nFileSizeLow;
-    identity.modified = static_cast<std::int64_t>(static_cast<std::uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32 |
-                                                  information.ftLastWriteTime.dwLowDateTime);
+    identity.modified = time_value(information.ftLastWriteTime);
+    identity.accessed = time_value(information.ftLastAccessTime);
+    // The change time (attributes, security) is only in the basic information.
+    FILE_BASIC_INFO basic;
+    identity.changed = ::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)
+                           ? basic.ChangeTime.QuadPart
+                           : 0;
     return true;
-}
-
-RenameResult rename_failed()
-{
-    errno = error_from_system(::GetLastError());
-    return RenameResult::failed;
 }
 
 // Stands in for a standard stream the program was started without, so that
@@ -282,6 +292,25 @@ void expand_wildcards(const wchar_t* argument, std::vector<std::string>& argumen
         arguments.push_back(to_utf8((std::wstring(directory) + name).c_str()));
 }
 
+// Finishes an open for reading: the descriptor of an ordinary file, or -1
+// with errno set.
+int finish_open(HANDLE handle, const std::wstring& wide)
+{
+    if (handle == INVALID_HANDLE_VALUE) {
+        // A directory cannot be opened as a file at all; say so plainly.
+        DWORD error = ::GetLastError();
+        DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            errno = EISDIR;
+        else
+            errno = error_from_system(error);
+        return -1;
+    }
+    if (int error = check_regular(handle))
+        return fail_closing(handle, error);
+    return descriptor_for(handle, _O_RDONLY);
+}
+
 }  // namespace
 
 std::vector<std::string> program_arguments(int, char**)
@@ -343,71 +372,53 @@ bool is_path_separator(char c)
     return c == '\\' || c == '/';
 }
 
+bool same_name(std::string_view a, std::string_view b)
+{
+    std::wstring wide_a = widen(a);
+    std::wstring wide_b = widen(b);
+    return ::CompareStringOrdinal(wide_a.data(), static_cast<int>(wide_a.size()), wide_b.data(),
+                                  static_cast<int>(wide_b.size()), TRUE) == CSTR_EQUAL;
+}
+
 int open_regular_for_reading(const std::string& path)
 {
     std::wstring wide = system_path(path);
     HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        // A directory cannot be opened as a file at all; say so plainly.
-        DWORD error = ::GetLastError();
-        DWORD attributes = ::GetFileAttributesW(wide.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            errno = EISDIR;
-        else
-            errno = error_from_system(error);
-        return -1;
-    }
-    if (int error = check_regular(handle))
-        return fail_closing(handle, error);
-    return descriptor_for(handle, _O_RDONLY);
+    return finish_open(handle, wide);
 }
 
-int lock_current_directory()
+int open_input(const std::string& path)
 {
-    // The work file itself is the lock here: it is held open without
-    // sharing until it has its new name, so a second run cannot remove it.
-    return 0;
+    // Delete access from the start: a program that holds the log without
+    // letting it be renamed is met here, before any filtering, and not at
+    // the placing.
+    std::wstring wide = system_path(path);
+    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | DELETE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    return finish_open(handle, wide);
 }
 
-int remove_name(const char* name)
+int duplicate(int fd)
 {
-    if (remove_file(name) == 0)
+    return ::_dup(fd);
+}
+
+int lock_input(int fd)
+{
+    // One byte far beyond any end a log can have: other programs still read
+    // the whole file, and only another TEKO asks for that byte.
+    OVERLAPPED place = {};
+    place.Offset = 0xFFFFFFFEu;
+    place.OffsetHigh = 0x7FFFFFFFu;
+    if (::LockFileEx(handle_of(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place))
         return 0;
-    return errno == ENOENT ? 0 : -1;
-}
-
-int create_work_file(const char* name, int model)
-{
-    // CREATE_NEW fails when the name exists, so nothing that was there is
-    // written into; no sharing, so no one else opens, removes or renames the
-    // work file until this run has placed it. FILE_FLAG_OPEN_REPARSE_POINT
-    // keeps a link made in between from being followed.
-    HANDLE handle = ::CreateFileW(system_path(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return fail_with_system_error();
-    // Windows has no permission bits; what is carried over is the input's
-    // read-only attribute. Set on the open handle, it still lets this handle
-    // write, and the file is read-only from the moment it exists.
-    BY_HANDLE_FILE_INFORMATION information;
-    bool read_only = ::GetFileInformationByHandle(handle_of(model), &information) &&
-                     (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
-    FILE_BASIC_INFO basic = {};
-    basic.FileAttributes = read_only ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
-    if (!::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic))
-        return fail_closing(handle, error_from_system(::GetLastError()));
-    return descriptor_for(handle, _O_WRONLY);
-}
-
-int sync_data(int fd)
-{
-    return ::FlushFileBuffers(handle_of(fd)) ? 0 : fail_with_system_error();
-}
-
-int sync_directory_of(const std::string&)
-{
-    // Names reach the disk with the file system's own journal here.
+    DWORD error = ::GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
+        return EWOULDBLOCK;
+    // Where the file system cannot lock, the checks before placing still
+    // keep a second run from replacing the first one's result.
     return 0;
 }
 
@@ -466,68 +477,6 @@ int close_file(int fd)
     return ::_close(fd) == 0 ? 0 : -1;
 }
 
-RenameResult rename_no_replace(const std::string& from, const std::string& to)
-{
-    // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists;
-    // without MOVEFILE_COPY_ALLOWED it fails across drives instead of
-    // copying: both are the rule the program relies on.
-    if (::MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), 0))
-        return RenameResult::renamed;
-    return rename_failed();
-}
-
-bool work_file_in_place(int, const std::string&)
-{
-    // The work file is held unshared from its creation on: nothing else can
-    // have taken its name.
-    return true;
-}
-
-RenameResult rename_work_file(int fd, const std::string&, const std::string& to)
-{
-    // Through the handle that holds the work file unshared: no other program
-    // can have removed or replaced it before it takes its new name.
-    std::wstring target = widen(to);
-    DWORD length = ::GetFullPathNameW(target.c_str(), 0, nullptr, nullptr);
-    if (length == 0)
-        return rename_failed();
-    std::wstring full(length, L'\0');
-    length = ::GetFullPathNameW(target.c_str(), length, full.data(), nullptr);
-    full.resize(length);
-    std::size_t size = sizeof(FILE_RENAME_INFO) + full.size() * sizeof(wchar_t);
-    std::string storage(size, '\0');
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
-    rename->ReplaceIfExists = FALSE;
-    rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>(full.size() * sizeof(wchar_t));
-    std::memcpy(rename->FileName, full.data(), full.size() * sizeof(wchar_t));
-    if (::SetFileInformationByHandle(handle_of(fd), FileRenameInfo, rename, static_cast<DWORD>(size)))
-        return RenameResult::renamed;
-    return rename_failed();
-}
-
-int remove_file(const std::string& name)
-{
-    std::wstring wide = system_path(name);
-    if (::DeleteFileW(wide.c_str()))
-        return 0;
-    // Only the work file is ever removed, and a read-only attribute on it is
-    // the one this program gave it after the input's; it must not keep the
-    // work file alive.
-    DWORD error = ::GetLastError();
-    DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
-        !(attributes & FILE_ATTRIBUTE_READONLY)) {
-        errno = error_from_system(error);
-        return -1;
-    }
-    if (::SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) && ::DeleteFileW(wide.c_str()))
-        return 0;
-    errno = error_from_system(::GetLastError());
-    ::SetFileAttributesW(wide.c_str(), attributes);
-    return -1;
-}
-
 std::string match_name_ignoring_case(const std::string& path)
 {
     // The system itself finds names without regard to case.
@@ -559,6 +508,296 @@ std::string resolved_path(const std::string& path)
     else if (final_path.rfind(L"\\\\?\\", 0) == 0)
         final_path = final_path.substr(4);
     return to_utf8(final_path.c_str());
+}
+
+// The work file. It lies beside the log under a fresh hidden name, created
+// exclusively and held open without sharing until it is placed, so no other
+// program can open, replace or remove it meanwhile; its handle has delete
+// access, so it is placed and thrown away through the handle alone.
+
+namespace {
+
+constexpr wchar_t hidden_prefix[] = L".teko-";
+// Eight characters of 32: 2^40 names, so a taken one is met by chance only.
+constexpr int hidden_name_length = 8;
+// A directory would have to be flooded with such names to fill this many.
+constexpr int hidden_name_tries = 64;
+
+// Flags of FILE_RENAME_INFO as FileRenameInfoEx takes them, which older
+// headers lack.
+constexpr DWORD rename_replace_if_exists = 0x1;
+constexpr DWORD rename_posix_semantics = 0x2;
+constexpr DWORD rename_ignore_readonly_attribute = 0x40;
+constexpr auto file_rename_info_ex = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// The work file to delete when Ctrl-C, Ctrl-Break or the closing of the
+// console ends the process.
+std::atomic<HANDLE> armed{INVALID_HANDLE_VALUE};
+
+bool delete_on_close(HANDLE handle)
+{
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+BOOL WINAPI remove_on_interrupt(DWORD)
+{
+    HANDLE handle = armed.exchange(INVALID_HANDLE_VALUE);
+    if (handle != INVALID_HANDLE_VALUE)
+        delete_on_close(handle);
+    // Not handled: the system ends the process as it would have, and the
+    // handle's close deletes the file.
+    return FALSE;
+}
+
+void catch_interrupts()
+{
+    static bool installed = false;
+    if (!installed)
+        installed = ::SetConsoleCtrlHandler(remove_on_interrupt, TRUE);
+}
+
+std::wstring random_hidden_name()
+{
+    static constexpr wchar_t characters[] = L"abcdefghijklmnopqrstuvwxyz234567";
+    std::random_device random;
+    std::wstring name = hidden_prefix;
+    for (int at = 0; at < hidden_name_length; ++at)
+        name += characters[random() % 32];
+    return name;
+}
+
+// The directory part of `path`, with its separator, or "" for the current one.
+std::wstring directory_of(const std::wstring& path)
+{
+    return path.substr(0, name_start(path));
+}
+
+// Only the owner may do anything with the file until it has the log's own
+// security: "OW" is the owner's rights.
+bool owner_only(SECURITY_ATTRIBUTES& attributes)
+{
+    attributes.nLength = sizeof attributes;
+    attributes.bInheritHandle = FALSE;
+    return ::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1,
+                                                                  &attributes.lpSecurityDescriptor, nullptr);
+}
+
+// Gives `to` the access control list of `from`; false where it cannot.
+bool copy_security(HANDLE from, HANDLE to)
+{
+    PACL acl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(from, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl, nullptr,
+                          &descriptor) != ERROR_SUCCESS)
+        return false;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+    SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION |
+                                ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                               : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    bool copied = ::SetSecurityInfo(to, SE_FILE_OBJECT, what, nullptr, nullptr, acl, nullptr) == ERROR_SUCCESS;
+    ::LocalFree(descriptor);
+    return copied;
+}
+
+// The attributes the placed file is to have: the input's, read-only
+// included, but never hidden because the work file was.
+bool set_attributes(HANDLE handle, DWORD attributes)
+{
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+    return ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+}
+
+// Renames the file open as `handle` to `target`; `flags` as FileRenameInfoEx
+// takes them, or, where `extended` is false, only whether to replace.
+bool rename_handle(HANDLE handle, const std::wstring& target, bool extended, DWORD flags)
+{
+    std::wstring full = system_path(to_utf8(target.c_str()));
+    DWORD length = ::GetFullPathNameW(full.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return false;
+    std::wstring absolute(length, L'\0');
+    length = ::GetFullPathNameW(full.c_str(), length, absolute.data(), nullptr);
+    absolute.resize(length);
+    std::size_t size = sizeof(FILE_RENAME_INFO) + absolute.size() * sizeof(wchar_t);
+    std::vector<char> storage(size, 0);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
+    if (extended)
+        std::memcpy(rename, &flags, sizeof flags);
+    else
+        rename->ReplaceIfExists = (flags & rename_replace_if_exists) != 0;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(absolute.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, absolute.data(), absolute.size() * sizeof(wchar_t));
+    return ::SetFileInformationByHandle(handle, extended ? file_rename_info_ex : FileRenameInfo, rename,
+                                        static_cast<DWORD>(size));
+}
+
+bool path_reaches(const std::wstring& path, const FileIdentity& file)
+{
+    FileIdentity named;
+    return path_identity(to_utf8(path.c_str()).c_str(), named) && same_file(named, file);
+}
+
+void close_work(WorkFile& work)
+{
+    armed.store(INVALID_HANDLE_VALUE);
+    if (work.fd >= 0)
+        ::_close(work.fd);
+    work.fd = -1;
+    work.hidden_name.clear();
+}
+
+PlaceResult place(WorkFile& work, const std::wstring& target, const std::wstring& backup, const FileIdentity& input,
+                  DWORD attributes)
+{
+    HANDLE handle = handle_of(work.fd);
+    FileIdentity now;
+    if (!path_identity(to_utf8(target.c_str()).c_str(), now) || !same_file_unchanged(now, input))
+        return {PlaceStep::input_changed, 0, {}};
+    if (!set_attributes(handle, attributes))
+        return {PlaceStep::placing_failed, error_from_system(::GetLastError()), {}};
+    // The backup as a second name of the log where the volume has hard
+    // links; the work file then takes the log's name in one step.
+    std::wstring system_backup = system_path(to_utf8(backup.c_str()));
+    std::wstring system_target = system_path(to_utf8(target.c_str()));
+    bool made_backup = ::CreateHardLinkW(system_backup.c_str(), system_target.c_str(), nullptr);
+    DWORD error = made_backup ? 0 : ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+        if (!path_reaches(backup, input))
+            return {PlaceStep::backup_taken, EEXIST, {}};
+        error = 0;
+    }
+    if (error == 0) {
+        if (!path_reaches(target, input)) {
+            if (made_backup)
+                ::DeleteFileW(system_backup.c_str());
+            return {PlaceStep::input_changed, 0, {}};
+        }
+        if (rename_handle(handle, target, true,
+                          rename_replace_if_exists | rename_posix_semantics | rename_ignore_readonly_attribute) ||
+            rename_handle(handle, target, false, rename_replace_if_exists))
+            return {};
+        // Before Windows 10 1809 a read-only name cannot be replaced: the
+        // attribute, which the backup shares, is taken off for the step.
+        DWORD failure = ::GetLastError();
+        DWORD target_attributes = ::GetFileAttributesW(system_target.c_str());
+        if (target_attributes != INVALID_FILE_ATTRIBUTES && (target_attributes & FILE_ATTRIBUTE_READONLY) &&
+            ::SetFileAttributesW(system_target.c_str(), target_attributes & ~FILE_ATTRIBUTE_READONLY)) {
+            bool renamed = rename_handle(handle, target, false, rename_replace_if_exists);
+            failure = ::GetLastError();
+            ::SetFileAttributesW(system_backup.c_str(), target_attributes);
+            if (renamed)
+                return {};
+        }
+        if (made_backup)
+            ::DeleteFileW(system_backup.c_str());
+        return {PlaceStep::placing_failed, error_from_system(failure), {}};
+    }
+    // No hard links here (FAT, exFAT): the two renames that never replace.
+    if (error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED && error != ERROR_ACCESS_DENIED &&
+        error != ERROR_TOO_MANY_LINKS)
+        return {PlaceStep::backup_failed, error_from_system(error), {}};
+    if (!::MoveFileExW(system_target.c_str(), system_backup.c_str(), 0)) {
+        int failure = error_from_system(::GetLastError());
+        return {failure == EEXIST ? PlaceStep::backup_taken : PlaceStep::backup_failed, failure, {}};
+    }
+    if (rename_handle(handle, target, false, 0))
+        return {};
+    int failure = error_from_system(::GetLastError());
+    bool back = ::MoveFileExW(system_backup.c_str(), system_target.c_str(), 0);
+    return {back ? PlaceStep::placing_failed : PlaceStep::input_left_at_backup, failure, {}};
+}
+
+}  // namespace
+
+int create_work_file(const std::string& target, int model, WorkFile& work, CreateNotes&)
+{
+    catch_interrupts();
+    std::wstring directory = directory_of(widen(target));
+    work.directory_path = to_utf8(directory.empty() ? L"." : directory.substr(0, directory.size() - 1).c_str());
+    if (work.directory_path.empty() || work.directory_path.back() == ':')
+        work.directory_path += "\\";
+    SECURITY_ATTRIBUTES security = {};
+    bool private_security = owner_only(security);
+    for (int attempt = 0; attempt < hidden_name_tries; ++attempt) {
+        std::wstring name = directory + random_hidden_name();
+        // CREATE_NEW fails when the name exists, so nothing that was there is
+        // written into; FILE_FLAG_OPEN_REPARSE_POINT keeps a link made in
+        // between from being followed.
+        HANDLE handle = ::CreateFileW(system_path(to_utf8(name.c_str())).c_str(),
+                                      GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0,
+                                      private_security ? &security : nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+                continue;
+            if (private_security)
+                ::LocalFree(security.lpSecurityDescriptor);
+            return error_from_system(error);
+        }
+        if (private_security)
+            ::LocalFree(security.lpSecurityDescriptor);
+        armed.store(handle);
+        // The log's own access control list before any data; where it
+        // cannot be given, the file stays its owner's alone.
+        copy_security(handle_of(model), handle);
+        work.fd = descriptor_for(handle, _O_WRONLY);
+        if (work.fd < 0) {
+            armed.store(INVALID_HANDLE_VALUE);
+            return EMFILE;
+        }
+        work.hidden_name = to_utf8(name.c_str());
+        return 0;
+    }
+    if (private_security)
+        ::LocalFree(security.lpSecurityDescriptor);
+    return EEXIST;
+}
+
+int seal_work_file(WorkFile& work, const FileIdentity& input)
+{
+    HANDLE handle = handle_of(work.fd);
+    FILETIME accessed = file_time(input.accessed);
+    FILETIME modified = file_time(input.modified);
+    if (!::SetFileTime(handle, nullptr, &accessed, &modified) || !::FlushFileBuffers(handle))
+        return error_from_system(::GetLastError());
+    return 0;
+}
+
+PlaceResult place_work_file(WorkFile& work, const std::string& target, const std::string& backup, int input_fd,
+                            const FileIdentity& input)
+{
+    // The log's attributes, then its handles closed: a file this process
+    // holds open may refuse the new name.
+    BY_HANDLE_FILE_INFORMATION information;
+    DWORD attributes = ::GetFileInformationByHandle(handle_of(input_fd), &information)
+                           ? information.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                                             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM)
+                           : 0;
+    ::_close(input_fd);
+    PlaceResult result = place(work, widen(target), widen(backup), input, attributes);
+    if (result.step != PlaceStep::placed) {
+        // A read-only file cannot be deleted, even by its own handle.
+        set_attributes(handle_of(work.fd), FILE_ATTRIBUTE_HIDDEN);
+        delete_on_close(handle_of(work.fd));
+    }
+    close_work(work);
+    return result;
+}
+
+int discard_work_file(WorkFile& work)
+{
+    int error = 0;
+    if (work.fd >= 0 && !delete_on_close(handle_of(work.fd)))
+        error = error_from_system(::GetLastError());
+    close_work(work);
+    return error;
 }
 
 int console_descriptor()

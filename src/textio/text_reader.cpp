@@ -96,10 +96,15 @@ bool open_text_reader(TextReader& reader, const std::string& path)
     int fd = platform::open_regular_for_reading(path);
     if (fd < 0)
         return false;
+    open_text_reader(reader, fd);
+    return true;
+}
+
+void open_text_reader(TextReader& reader, int fd)
+{
     reader.fd = fd;
     reader.memory = {};
     start_reader(reader, reader_block_size);
-    return true;
 }
 
 void open_memory_reader(TextReader& reader, std::string_view bytes, std::size_t block_size)

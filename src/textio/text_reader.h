@@ -71,6 +71,9 @@ struct TextReader {
 // Opens an existing regular file; false (errno set) when it cannot be read.
 bool open_text_reader(TextReader& reader, const std::string& path);
 
+// Takes over a descriptor open for reading.
+void open_text_reader(TextReader& reader, int fd);
+
 // Serves `bytes` in refills of `block_size` bytes, as a file would.
 void open_memory_reader(TextReader& reader, std::string_view bytes,
                         std::size_t block_size = reader_block_size);

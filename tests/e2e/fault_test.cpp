@@ -1,7 +1,8 @@
 // Runs that end before their time: the program is held mid-run on a full
-// standard output, then interrupted, killed or left without a console. Every
-// byte of the input must still be under its name, and nothing but "teko.out"
-// may appear beside it.
+// standard output, then interrupted, killed or left without a console; or
+// killed right after each call that changes a file in turn. Every byte of
+// the input must still be under its name or its backup name, and nothing
+// may be left beside it but, after a SIGKILL, one hidden work file.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -35,14 +36,6 @@ std::string busy_log()
 // than the whole report.
 constexpr std::size_t output_before_fault = 1 << 20;
 
-std::set<std::string> names_in(const fs::path& directory)
-{
-    std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 std::string filtered_prefix_of_size(std::size_t size)
 {
     std::string expected;
@@ -68,19 +61,55 @@ void terminate_windows_program([[maybe_unused]] const std::string& image)
 #endif
 }
 
-TEST(Interrupted, mid_run_leaves_the_input_whole_and_no_backup)
+// The environment that preloads the shim with the given settings.
+std::vector<std::string> shim(std::vector<std::string> settings)
 {
-    const std::vector<Fault> faults =
-        windows_program ? std::vector<Fault>{{"TerminateProcess", -1, 0}}
-                        : std::vector<Fault>{{"SIGINT", SIGINT, SIGINT},
-                                             {"SIGKILL", SIGKILL, SIGKILL},
-                                             {"SIGTERM", SIGTERM, SIGTERM},
-                                             {"SIGHUP", SIGHUP, SIGHUP},
-                                             {"console closed", 0, 0}};
-    for (const Fault& fault : faults) {
+    settings.push_back(std::string("LD_PRELOAD=") + TEKO_CALL_SHIM);
+    // A sanitized program would refuse a library loaded before its runtime.
+    settings.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    return settings;
+}
+
+// The work file under a name: the shim keeps the system from making an
+// unnamed one.
+const std::vector<std::string> named_work_file = {"TEKO_SHIM_NO_TMPFILE=1"};
+
+// The hidden work files among `names`.
+std::set<std::string> hidden_work_files(const std::set<std::string>& names)
+{
+    std::set<std::string> found;
+    for (const std::string& name : names)
+        if (name.rfind(".teko-", 0) == 0)
+            found.insert(name);
+    return found;
+}
+
+TEST(Interrupted, mid_run_leaves_the_input_whole_and_nothing_else)
+{
+    struct Case {
+        Fault fault;
+        bool named;   // the work file has a hidden name from the start
+    };
+    const std::vector<Case> cases =
+        windows_program ? std::vector<Case>{{{"TerminateProcess", -1, 0}, true}}
+                        : std::vector<Case>{{{"SIGINT", SIGINT, SIGINT}, false},
+                                            {{"SIGKILL", SIGKILL, SIGKILL}, false},
+                                            {{"SIGTERM", SIGTERM, SIGTERM}, false},
+                                            {{"SIGHUP", SIGHUP, SIGHUP}, false},
+                                            {{"console closed", 0, 0}, false},
+                                            {{"SIGINT", SIGINT, SIGINT}, true},
+                                            {{"SIGTERM", SIGTERM, SIGTERM}, true},
+                                            {{"SIGKILL", SIGKILL, SIGKILL}, true}};
+    for (const Case& c : cases) {
+        const Fault& fault = c.fault;
+        std::string what = std::string(fault.name) + (c.named ? ", named work file" : "");
         Scratch scratch;
         const std::string log_text = busy_log();
-        scratch.write("a.LOG", log_text);
+        // The log in a directory of its own, so that both it and the current
+        // directory can be seen to hold nothing new.
+        fs::path logs = scratch.root() / "logs";
+        fs::create_directory(logs);
+        std::ofstream(logs / "a.LOG", std::ios::binary) << log_text;
         // Under wine the program gets a name of its own, so that ending it
         // by name ends no other test's program.
         RunOptions options;
@@ -89,11 +118,15 @@ TEST(Interrupted, mid_run_leaves_the_input_whole_and_no_backup)
             fs::copy_file(scratch.program(), scratch.root() / "bin" / image);
             fs::copy_file(scratch.pattern_path(), scratch.root() / "bin" / ("TEKO" + std::to_string(getpid()) + ".cfg"));
             options.program = (scratch.root() / "bin" / image).string();
+        } else if (c.named) {
+            options.environment = shim(named_work_file);
         }
         std::set<std::string> programs = names_in(scratch.root() / "bin");
-        Running running(scratch, {"a.LOG"}, options);
-        ASSERT_TRUE(running.read_at_least(output_before_fault)) << fault.name;
-        EXPECT_TRUE(scratch.exists("teko.out")) << fault.name << ": caught in the record loop";
+        Running running(scratch, {program_view(logs / "a.LOG")}, options);
+        ASSERT_TRUE(running.read_at_least(output_before_fault)) << what;
+        if (c.named) {
+            EXPECT_EQ(hidden_work_files(names_in(logs)).size(), 1u) << what << ": caught in the line loop";
+        }
         if (fault.signal > 0)
             running.send(fault.signal);
         else if (fault.signal < 0)
@@ -103,26 +136,87 @@ TEST(Interrupted, mid_run_leaves_the_input_whole_and_no_backup)
         RunResult result = running.finish();
 
         if (fault.signal >= 0) {
-            EXPECT_EQ(result.signal, fault.ends_by) << fault.name;
+            EXPECT_EQ(result.signal, fault.ends_by) << what;
         }
         if (fault.signal == 0) {
             // A console that went away fails the run as a full disk would.
             EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（Broken pipe）。a.LOGは変更していません\r\n"));
-            EXPECT_FALSE(scratch.exists("teko.out"));
+            EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（Broken pipe）。\r\n  ") + program_view(logs / "a.LOG") +
+                                      shift_jis("は変更していません。\r\n"));
         }
-        EXPECT_EQ(scratch.read("a.LOG"), log_text) << fault.name;
-        EXPECT_FALSE(scratch.exists("a.SAV")) << fault.name;
-        std::set<std::string> left = names_in(scratch.work());
-        left.erase("teko.out");
-        EXPECT_EQ(left, std::set<std::string>{"a.LOG"}) << fault.name;
-        EXPECT_EQ(names_in(scratch.root() / "bin"), programs) << fault.name;
-        // What a killed run leaves in the work file is the start of the
-        // filtered text, never anything else.
-        if (scratch.exists("teko.out")) {
-            std::string partial = scratch.read("teko.out");
-            EXPECT_EQ(partial, filtered_prefix_of_size(partial.size())) << fault.name;
+        EXPECT_EQ(read_file(logs / "a.LOG"), log_text) << what;
+        std::set<std::string> left = names_in(logs);
+        // Only a SIGKILL (or TerminateProcess) may leave the named work
+        // file: nothing runs after it to take it away.
+        bool hard_kill = fault.signal == SIGKILL || fault.signal < 0;
+        std::set<std::string> hidden = hidden_work_files(left);
+        if (hard_kill && c.named) {
+            EXPECT_LE(hidden.size(), 1u) << what;
         }
+        for (const std::string& name : hidden) {
+            if (hard_kill && c.named) {
+                std::string partial = read_file(logs / name);
+                EXPECT_EQ(partial, filtered_prefix_of_size(partial.size())) << what;
+                left.erase(name);
+            }
+        }
+        EXPECT_EQ(left, std::set<std::string>{"a.LOG"}) << what;
+        EXPECT_TRUE(names_in(scratch.work()).empty()) << what;
+        EXPECT_EQ(names_in(scratch.root() / "bin"), programs) << what;
+    }
+}
+
+TEST(Interrupted, a_kill_after_any_call_leaves_the_log_whole_under_its_name)
+{
+    if (windows_program)
+        GTEST_SKIP() << "the shim is preloaded into Linux programs";
+    // The program is killed right after the first, the second, ... call that
+    // makes, names, moves, removes or syncs a file, until a run gets through
+    // whole. After each, the log's name holds the log or the cleaned text;
+    // when it holds the cleaned text, the backup holds the log.
+    const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
+    const std::string filtered = "first\r\nlast\r\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> settings;
+    };
+    const Case cases[] = {
+        {"unnamed work file", {}},
+        {"named work file", named_work_file},
+        {"no exchange (NFS)", {"TEKO_SHIM_NO_TMPFILE=1", "TEKO_SHIM_RENAMEAT2_EINVAL=1"}},
+    };
+    for (const Case& c : cases) {
+        bool finished = false;
+        for (int call = 1; call < 100 && !finished; ++call) {
+            Scratch scratch;
+            scratch.write("a.LOG", log_text);
+            std::vector<std::string> settings = c.settings;
+            settings.push_back("TEKO_SHIM_KILL_AFTER=" + std::to_string(call));
+            RunResult result = scratch.run({"a.LOG"}, {.environment = shim(settings)});
+            finished = result.signal == 0;
+            std::string at = std::string(c.what) + ", killed after call " + std::to_string(call);
+            ASSERT_TRUE(scratch.exists("a.LOG")) << at;
+            std::string placed = scratch.read("a.LOG");
+            EXPECT_TRUE(placed == log_text || placed == filtered) << at;
+            if (placed == filtered || scratch.exists("a.SAV")) {
+                EXPECT_EQ(scratch.read("a.SAV"), log_text) << at;
+            }
+            std::set<std::string> left = names_in(scratch.work());
+            left.erase("a.LOG");
+            left.erase("a.SAV");
+            EXPECT_LE(hidden_work_files(left).size(), 1u) << at;
+            EXPECT_EQ(left, hidden_work_files(left)) << at;
+            // A run after the kill finishes the job from whatever it left.
+            if (!finished) {
+                RunResult again = scratch.run({"a.LOG"});
+                if (placed == log_text) {
+                    EXPECT_EQ(again.status, 0) << at << again.out;
+                    EXPECT_EQ(scratch.read("a.LOG"), filtered) << at;
+                    EXPECT_EQ(scratch.read("a.SAV"), log_text) << at;
+                }
+            }
+        }
+        EXPECT_TRUE(finished) << c.what;
     }
 }
 
@@ -135,18 +229,18 @@ TEST(Permissions, work_file_has_the_input_mode_all_through_the_run)
         const std::string log_text = busy_log();
         scratch.write("a.LOG", log_text);
         fs::permissions(scratch.work() / "a.LOG", static_cast<fs::perms>(mode));
-        // Left open to everyone by some earlier run: it must be closed off
-        // before the first kept line goes into it.
-        scratch.write("teko.out", "left by an earlier run\n");
-        fs::permissions(scratch.work() / "teko.out", fs::perms::all);
-        Running running(scratch, {"a.LOG"}, {.umask = 0});
+        // Named, so that it can be looked at mid-run.
+        Running running(scratch, {"a.LOG"}, {.umask = 0, .environment = shim(named_work_file)});
         ASSERT_TRUE(running.read_at_least(output_before_fault));
-        EXPECT_EQ(mode_of(scratch.work() / "teko.out"), mode) << std::oct << mode << ": mid-run";
+        std::set<std::string> hidden = hidden_work_files(names_in(scratch.work()));
+        ASSERT_EQ(hidden.size(), 1u);
+        EXPECT_EQ(mode_of(scratch.work() / *hidden.begin()), mode) << std::oct << mode << ": mid-run";
         RunResult result = running.finish();
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(mode_of(scratch.work() / "a.LOG"), mode) << std::oct << mode;
         EXPECT_EQ(scratch.read("a.SAV"), log_text);
         EXPECT_EQ(scratch.read("a.LOG"), filtered_prefix_of_size((kept_line.size() + 2) * prompt_count));
+        EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV"}));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,7 +65,7 @@ TEST(Backup, a_long_name_is_never_cut)
     EXPECT_EQ(scratch.read(std::string(251, 'n') + ".SAV"), log_text);
 }
 
-TEST(Placing, existing_backup_is_never_replaced)
+TEST(Placing, existing_backup_is_never_replaced_and_nothing_else_is_left)
 {
     Scratch scratch;
     scratch.write("a.LOG", log_text);
@@ -73,38 +74,31 @@ TEST(Placing, existing_backup_is_never_replaced)
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(result.out, "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n" +
                               shift_jis(count_2 + "  a.SAVは既にあります。\r\n"
-                                                  "  a.LOGは変更していません。削除後のテキストは teko.out にあります。\r\n"));
+                                                  "  a.LOGは変更していません。\r\n"
+                                                  "  a.SAVを移動するか削除してから、もう一度実行して下さい。\r\n"));
     EXPECT_EQ(scratch.read("a.LOG"), log_text);
     EXPECT_EQ(scratch.read("a.SAV"), "older backup\r\n");
-    EXPECT_EQ(scratch.read("teko.out"), filtered);
+    EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV"}));
 }
 
-TEST(Placing, input_named_like_its_own_backup_stays)
+TEST(Placing, input_named_like_its_own_backup_is_refused_before_filtering)
 {
-    Scratch scratch;
-    scratch.write("a.SAV", log_text);
-    RunResult result = scratch.run({"a.SAV"});
-    EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(scratch.read("a.SAV"), log_text);
-    EXPECT_EQ(scratch.read("teko.out"), filtered);
-}
-
-TEST(Placing, input_on_another_file_system_returns_to_its_name)
-{
-    Scratch scratch;
-    ForeignFile input(scratch, "a.LOG", log_text);
-    if (input.path().empty())
-        GTEST_SKIP() << "no second file system (/dev/shm) apart from the scratch directory";
-    RunResult result = scratch.run({input.path().string()});
-    EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(read_file(input.path()), log_text);
-    EXPECT_FALSE(fs::exists(input.backup()));
-    EXPECT_EQ(scratch.read("teko.out"), filtered);
-    // Why, and what to do: the reason the system gave, and where to run.
-    std::string reason = windows_program ? "" : "（Invalid cross-device link）";
-    EXPECT_NE(result.out.find(shift_jis(" に改名できません" + reason)), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find(shift_jis("  TEKO はログのあるディレクトリで実行して下さい。\r\n")), std::string::npos);
-    EXPECT_NE(result.out.find(shift_jis("は変更していません。")), std::string::npos);
+    for (const char* name : {"a.SAV", "SAV"}) {
+        // SAV has no extension: its backup is SAV.SAV, a name of its own.
+        Scratch scratch;
+        scratch.write(name, log_text);
+        RunResult result = scratch.run({name});
+        if (std::string(name) == "SAV") {
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(scratch.read("SAV.SAV"), log_text);
+            continue;
+        }
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, shift_jis("a.SAVはバックアップと同じ名前になるので処理できません。\r\n"
+                                        "  拡張子を .SAV 以外に変えてから、もう一度実行して下さい。\r\n"));
+        EXPECT_EQ(scratch.read("a.SAV"), log_text);
+        EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.SAV"});
+    }
 }
 
 TEST(Names, a_name_in_a_message_is_shown_as_the_console_can_show_it)
@@ -132,7 +126,8 @@ TEST(Names, a_name_in_a_message_is_shown_as_the_console_can_show_it)
         std::string backup_shown = windows_program ? c.backup_shown_by_windows : c.backup;
         EXPECT_EQ(result.out, "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n" +
                                   shift_jis(count_2) + "  " + backup_shown + shift_jis("は既にあります。\r\n") + "  " + shown +
-                                  shift_jis("は変更していません。削除後のテキストは teko.out にあります。\r\n"));
+                                  shift_jis("は変更していません。\r\n") + "  " + backup_shown +
+                                  shift_jis("を移動するか削除してから、もう一度実行して下さい。\r\n"));
         EXPECT_EQ(scratch.read(c.input), log_text);
         EXPECT_EQ(scratch.read(c.backup), "older backup\r\n");
     }
@@ -150,7 +145,6 @@ TEST(Names, an_old_backup_in_another_case_is_kept_either_way)
     if (windows_program) {
         EXPECT_EQ(result.status, 255);
         EXPECT_EQ(scratch.read("a.LOG"), log_text);
-        EXPECT_EQ(scratch.read("teko.out"), filtered);
     } else {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(scratch.read("a.SAV"), log_text);
@@ -164,9 +158,13 @@ TEST(Names, an_input_named_in_another_case_is_found_only_on_windows)
     scratch.write("a.log", log_text);
     RunResult result = scratch.run({"A.LOG"});
     if (windows_program) {
-        // The new names take the case the user typed.
+        // The filtered text takes the log's own name, which the system
+        // finds in either case; the backup is named as typed.
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(scratch.read("A.LOG"), filtered);
+        std::set<std::string> names = names_in(scratch.work());
+        ASSERT_EQ(names.size(), 2u);
+        std::string placed = names.count("A.LOG") ? "A.LOG" : "a.log";
+        EXPECT_EQ(scratch.read(placed), filtered);
         EXPECT_EQ(scratch.read("A.SAV"), log_text);
     } else {
         EXPECT_EQ(result.status, 1);
@@ -175,83 +173,76 @@ TEST(Names, an_input_named_in_another_case_is_found_only_on_windows)
     }
 }
 
-TEST(WorkFile, input_that_is_the_work_file_is_refused_untouched)
+TEST(WorkFile, a_log_named_teko_out_is_a_log_like_any_other)
 {
-    const std::vector<std::string> names = {"teko.out", "./teko.out", "../work/teko.out", "link.LOG", "hard.LOG"};
-    for (const std::string& name : names) {
-        Scratch scratch;
-        scratch.write("teko.out", log_text);
-        fs::create_symlink("teko.out", scratch.work() / "link.LOG");
-        fs::create_hard_link(scratch.work() / "teko.out", scratch.work() / "hard.LOG");
-        RunResult result = scratch.run({name});
-        EXPECT_EQ(result.status, 1) << name;
-        // A symbolic link is taken for the file it leads to, and named so.
-        std::string shown = name == "link.LOG" && !windows_program ? fs::canonical(scratch.work() / "teko.out").string() : name;
-        EXPECT_EQ(result.out, shown + shift_jis("は作業ファイル teko.out と同じファイルなので処理できません\r\n"));
-        EXPECT_EQ(scratch.read("teko.out"), log_text) << name;
-        EXPECT_FALSE(scratch.exists("link.SAV") || scratch.exists("hard.SAV") || scratch.exists("teko.SAV"));
-    }
-}
-
-TEST(WorkFile, an_existing_one_is_removed_as_a_name_and_never_written_into)
-{
-    // Whatever stands at teko.out (a hard link to the old backup or to a
-    // file of the user's, a symbolic link, a file someone still has open),
-    // only the name goes: the work file is always a new file.
-    struct Case {
-        const char* name;
-        bool link_to_backup;
-        bool hard_link;
-        int status;
-    };
-    const Case cases[] = {
-        {"hard link to the old backup", true, true, 255},
-        {"hard link to another file", false, true, 0},
-        {"symbolic link to another file", false, false, 0},
-    };
-    for (const Case& c : cases) {
-        if (windows_program && !c.hard_link)
+    // By its name, through a symbolic link, and among several names.
+    const std::vector<std::vector<std::string>> calls = {{"teko.out"}, {"link.LOG"}, {"teko.out", "a.LOG"}};
+    for (const std::vector<std::string>& names : calls) {
+        if (windows_program && names[0] == "link.LOG")
             continue;  // wine shows a host symbolic link as the file it names
         Scratch scratch;
+        scratch.write("teko.out", log_text);
         scratch.write("a.LOG", log_text);
-        fs::path target = c.link_to_backup ? scratch.work() / "a.SAV" : scratch.root() / "keep.txt";
-        std::ofstream(target, std::ios::binary) << "precious\n";
-        if (c.hard_link)
-            fs::create_hard_link(target, scratch.work() / "teko.out");
-        else
-            fs::create_symlink(target, scratch.work() / "teko.out");
-        RunResult result = scratch.run({"a.LOG"});
-        EXPECT_EQ(result.status, c.status) << c.name;
-        EXPECT_EQ(read_file(target), "precious\n") << c.name;
-        EXPECT_EQ(scratch.read(c.status == 0 ? "a.LOG" : "teko.out"), filtered) << c.name;
-        EXPECT_EQ(scratch.read(c.status == 0 ? "a.SAV" : "a.LOG"), log_text) << c.name;
+        fs::create_symlink("teko.out", scratch.work() / "link.LOG");
+        RunResult result = scratch.run(names);
+        EXPECT_EQ(result.status, 0) << names[0];
+        EXPECT_EQ(scratch.read("teko.out"), filtered) << names[0];
+        EXPECT_EQ(scratch.read("teko.SAV"), log_text) << names[0];
+        EXPECT_EQ(fs::read_symlink(scratch.work() / "link.LOG"), "teko.out");
     }
 }
 
-TEST(WorkFile, a_descriptor_opened_on_an_old_one_never_sees_the_new_text)
+TEST(WorkFile, a_users_teko_out_in_the_current_directory_is_untouched)
 {
-    Scratch scratch;
-    scratch.write("a.LOG", log_text);
-    fs::permissions(scratch.work() / "a.LOG", fs::perms::owner_read | fs::perms::owner_write);
-    scratch.write("teko.out", "left open to all\n");
-    std::ifstream earlier(scratch.work() / "teko.out", std::ios::binary);
-    RunResult result = scratch.run({"a.LOG"});
-    EXPECT_EQ(result.status, 0);
-    std::string seen((std::istreambuf_iterator<char>(earlier)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(seen, "left open to all\n");
-    EXPECT_EQ(scratch.read("a.LOG"), filtered);
-}
-
-TEST(WorkFile, one_that_cannot_be_removed_is_an_open_failure)
-{
-    Scratch scratch;
-    scratch.write("a.LOG", log_text);
-    fs::create_directory(scratch.work() / "teko.out");
-    RunResult result = scratch.run({"a.LOG"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, shift_jis("teko.outはオープンできません\r\n"));
-    EXPECT_EQ(scratch.read("a.LOG"), log_text);
-    EXPECT_FALSE(scratch.exists("a.SAV"));
+    // Whatever stands at teko.out: a file of the user's, the filtered text an
+    // older TEKO left, a hard link to the log or to its old backup, a
+    // directory, a link to a file elsewhere.
+    enum class Kind { file, hard_link_to_log, hard_link_to_backup, directory, symbolic_link };
+    for (Kind kind : {Kind::file, Kind::hard_link_to_log, Kind::hard_link_to_backup, Kind::directory, Kind::symbolic_link}) {
+        if (windows_program && kind == Kind::symbolic_link)
+            continue;
+        Scratch scratch;
+        scratch.write("a.LOG", log_text);
+        fs::path work_name = scratch.work() / "teko.out";
+        std::ofstream(scratch.root() / "keep.txt", std::ios::binary) << "precious\n";
+        switch (kind) {
+        case Kind::file:
+            scratch.write("teko.out", "precious\n");
+            break;
+        case Kind::hard_link_to_log:
+            fs::create_hard_link(scratch.work() / "a.LOG", work_name);
+            break;
+        case Kind::hard_link_to_backup:
+            scratch.write("b.SAV", "older backup\r\n");
+            fs::create_hard_link(scratch.work() / "b.SAV", work_name);
+            scratch.write("b.LOG", log_text);
+            break;
+        case Kind::directory:
+            fs::create_directory(work_name);
+            break;
+        case Kind::symbolic_link:
+            fs::create_symlink(scratch.root() / "keep.txt", work_name);
+            break;
+        }
+        std::set<std::string> before = names_in(scratch.work());
+        RunResult result = scratch.run({kind == Kind::hard_link_to_backup ? "b.LOG" : "a.LOG"});
+        // b.SAV is taken, so b.LOG keeps its text; the others are cleaned.
+        EXPECT_EQ(result.status, kind == Kind::hard_link_to_backup ? 255 : 0) << static_cast<int>(kind);
+        std::set<std::string> after = names_in(scratch.work());
+        after.erase(kind == Kind::hard_link_to_backup ? "b.SAV" : "a.SAV");
+        before.erase(kind == Kind::hard_link_to_backup ? "b.SAV" : "a.SAV");
+        EXPECT_EQ(after, before) << static_cast<int>(kind);
+        if (kind == Kind::file) {
+            EXPECT_EQ(scratch.read("teko.out"), "precious\n");
+        }
+        if (kind == Kind::hard_link_to_log) {
+            EXPECT_EQ(scratch.read("teko.out"), log_text) << "the old file, now the backup";
+        }
+        if (kind == Kind::hard_link_to_backup) {
+            EXPECT_EQ(scratch.read("teko.out"), "older backup\r\n");
+        }
+        EXPECT_EQ(read_file(scratch.root() / "keep.txt"), "precious\n");
+    }
 }
 
 TEST(WorkFile, failed_write_keeps_the_input_and_removes_the_work_file)
@@ -274,7 +265,7 @@ TEST(WorkFile, failed_write_keeps_the_input_and_removes_the_work_file)
     // Under wine the limit reaches TEKO.EXE as a Windows error of wine's
     // choosing, so the reason it names is not checked there.
     std::string reason = windows_program ? "" : "File too large";
-    std::string message = shift_jis("teko.outに書き込めません（" + reason + "）。ファイルは変更していません\r\n");
+    std::string message = shift_jis("削除後のテキストを書き込めません（" + reason + "）。\r\n  a.LOGは変更していません。\r\n");
     for (const Case& c : cases) {
         Scratch scratch;
         std::string big;
@@ -291,25 +282,30 @@ TEST(WorkFile, failed_write_keeps_the_input_and_removes_the_work_file)
         }
         ASSERT_GE(result.out.size(), message.size());
         EXPECT_EQ(result.out.substr(result.out.size() - message.size()), message) << c.limit;
-        EXPECT_EQ(result.out.find(shift_jis("削除")), std::string::npos) << c.limit << ": no summary";
+        EXPECT_EQ(result.out.find(shift_jis("行が一致し")), std::string::npos) << c.limit << ": no summary";
+        EXPECT_EQ(result.out.find(shift_jis("削除対象行")), std::string::npos) << c.limit << ": no summary";
         EXPECT_EQ(scratch.read("a.LOG"), big) << c.limit;
-        EXPECT_FALSE(scratch.exists("teko.out")) << c.limit;
-        EXPECT_FALSE(scratch.exists("a.SAV")) << c.limit;
+        EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"}) << c.limit;
     }
 }
 
-TEST(WorkFile, cannot_be_created_in_a_read_only_directory)
+TEST(WorkFile, cannot_be_made_where_the_log_lies_on_a_read_only_file_system)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only directories";
+    if (windows_program)
+        GTEST_SKIP() << "a Linux mount";
     Scratch scratch;
-    scratch.write("a.LOG", log_text);
-    fs::permissions(scratch.work(), fs::perms::owner_read | fs::perms::owner_exec);
-    RunResult result = scratch.run({"a.LOG"});
-    fs::permissions(scratch.work(), fs::perms::owner_all);
+    MountedFileSystem logs(scratch, "logs");
+    if (logs.path().empty())
+        GTEST_SKIP() << "mounting a file system takes root";
+    std::ofstream(logs.path() / "a.LOG", std::ios::binary) << log_text;
+    ASSERT_TRUE(logs.make_read_only());
+    std::string name = (logs.path() / "a.LOG").string();
+    RunResult result = scratch.run({name});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, shift_jis("teko.outはオープンできません\r\n"));
-    EXPECT_EQ(scratch.read("a.LOG"), log_text);
+    EXPECT_EQ(result.out, logs.path().string() + shift_jis("に作業ファイルを作れません（Read-only file system）。\r\n  ") +
+                              name + shift_jis("は変更していません。\r\n"));
+    EXPECT_EQ(read_file(logs.path() / "a.LOG"), log_text);
+    EXPECT_TRUE(names_in(scratch.work()).empty());
 }
 
 TEST(Permissions, the_new_file_keeps_the_mode_of_the_input)
@@ -318,8 +314,6 @@ TEST(Permissions, the_new_file_keeps_the_mode_of_the_input)
         Scratch scratch;
         scratch.write("a.LOG", log_text);
         fs::permissions(scratch.work() / "a.LOG", static_cast<fs::perms>(mode));
-        scratch.write("teko.out", "left by an earlier run\n");
-        fs::permissions(scratch.work() / "teko.out", fs::perms::all);
         RunResult result = scratch.run({"a.LOG"}, {.umask = 0});
         EXPECT_EQ(result.status, 0);
         if (windows_program) {

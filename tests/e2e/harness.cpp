@@ -141,6 +141,43 @@ ForeignFile::~ForeignFile()
     fs::remove(backup(), ignored);
 }
 
+void Scratch::open_to_all() const
+{
+    for (const fs::path& path : {root_, root_ / "bin", work_})
+        fs::permissions(path, fs::perms::all, fs::perm_options::add);
+}
+
+MountedFileSystem::MountedFileSystem(const Scratch& scratch, const std::string& name)
+{
+    if (geteuid() != 0)
+        return;
+    // Inside the scratch tree, whose name is unique to this test.
+    fs::path point = scratch.root() / name;
+    fs::create_directories(point);
+    std::string command = "mount -t tmpfs -o size=64m,mode=0755 teko-e2e " + point.string() + " 2>/dev/null";
+    if (std::system(command.c_str()) == 0)
+        path_ = point;
+}
+
+MountedFileSystem::~MountedFileSystem()
+{
+    if (!path_.empty())
+        std::system(("umount -l " + path_.string() + " 2>/dev/null").c_str());
+}
+
+bool MountedFileSystem::make_read_only() const
+{
+    return std::system(("mount -o remount,ro " + path_.string() + " 2>/dev/null").c_str()) == 0;
+}
+
+std::set<std::string> names_in(const fs::path& directory)
+{
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 RunResult Scratch::run(const std::vector<std::string>& arguments, const RunOptions& options) const
 {
     Running running(*this, arguments, options);

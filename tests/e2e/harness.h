@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,14 +61,17 @@ struct RunResult {
 
 struct RunOptions {
     std::string locale = shift_jis_locale;  // LC_ALL of the run
-    long file_size_limit = -1;   // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 for none
+    long file_size_limit = -1;   // RLIMIT_FSIZE in bytes; -1 for none
     long open_files_limit = -1;  // RLIMIT_NOFILE; -1 for the test's own
     int umask = 022;
     std::string program = {};    // what to execute instead of bin/teko, e.g. a link to it
     std::string argument_0 = {}; // argv[0] when it should differ from the executed path
     std::vector<std::string> environment = {};  // added to LC_ALL and PATH
     std::string output = {};     // a file for standard output (opened to append) in place of the pipe, e.g. /dev/full
+    std::string errors = {};     // a file for standard error (opened to append) in place of the pipe
     bool close_standard_streams = false;  // start with descriptors 0, 1 and 2 closed
+    fs::path directory = {};     // the current directory of the run in place of work()
+    int user = -1;               // run as this user and group (the test must be root); -1 for the test's own
 };
 
 // A scratch tree: root/bin/teko with root/bin/teko.cfg (TEKO.EXE and
@@ -98,6 +102,10 @@ public:
 
     RunResult run(const std::vector<std::string>& arguments, const RunOptions& options = {}) const;
 
+    // Lets every user reach the program, its pattern file and the work
+    // directory, for runs as another user.
+    void open_to_all() const;
+
 private:
     fs::path root_;
     fs::path work_;
@@ -120,5 +128,26 @@ public:
 private:
     fs::path path_;
 };
+
+// A file system of its own (tmpfs) mounted for the test at a mount point
+// that no other test run shares, unmounted at the end. Needs root; where the
+// mount fails, path() is empty.
+class MountedFileSystem {
+public:
+    explicit MountedFileSystem(const Scratch& scratch, const std::string& name);
+    ~MountedFileSystem();
+    MountedFileSystem(const MountedFileSystem&) = delete;
+    MountedFileSystem& operator=(const MountedFileSystem&) = delete;
+
+    const fs::path& path() const { return path_; }
+    // Remounts it read-only: no file can be made or renamed in it.
+    bool make_read_only() const;
+
+private:
+    fs::path path_;
+};
+
+// The names in `directory`, sorted.
+std::set<std::string> names_in(const fs::path& directory);
 
 }  // namespace teko::e2e

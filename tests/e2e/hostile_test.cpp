@@ -1,5 +1,5 @@
 // Runs in a hostile environment: closed or failing standard streams, two runs
-// in one directory, another user's files, links where a file is expected, an
+// on one file, another user's files, links where a file is expected, an
 // input changed mid-run, and file systems whose calls fail or lie (through a
 // preloaded shim). The input must survive each whole, and each outcome must
 // be said.
@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -75,23 +76,34 @@ TEST(StandardStreams, closed_at_start_are_taken_by_the_null_device)
     EXPECT_FALSE(scratch.exists("teko.out"));
 }
 
-TEST(StandardStreams, output_into_the_input_or_the_work_file_is_refused)
+TEST(StandardStreams, output_or_errors_into_any_input_are_refused_before_anything_is_written)
 {
     if (windows_program)
         GTEST_SKIP() << "wine cannot tell which file a handle inherited from the host is "
                         "(GetFileInformationByHandle fails on it); the input survives through the check "
                         "that it did not change";
-    for (const char* name : {"a.LOG", "teko.out"}) {
+    // teko b.LOG a.LOG >> a.LOG: not even b.LOG's report may reach a.LOG.
+    struct Case {
+        std::vector<std::string> names;
+        bool errors;   // standard error, rather than standard output, is a.LOG
+    };
+    const Case cases[] = {{{"a.LOG"}, false}, {{"b.LOG", "a.LOG"}, false}, {{"a.LOG"}, true}, {{"b.LOG", "a.LOG"}, true}};
+    for (const Case& c : cases) {
         Scratch scratch;
         scratch.write("a.LOG", log_text);
-        RunResult result = scratch.run({"a.LOG"}, {.output = (scratch.work() / name).string()});
-        EXPECT_EQ(result.status, 1) << name;
-        EXPECT_EQ(result.err, shift_jis(std::string("標準出力が ") + name + " と同じファイルなので処理できません\r\n"));
-        EXPECT_EQ(scratch.read("a.LOG"), log_text) << name;
-        EXPECT_FALSE(scratch.exists("a.SAV")) << name;
+        scratch.write("b.LOG", log_text);
+        RunOptions options;
+        (c.errors ? options.errors : options.output) = (scratch.work() / "a.LOG").string();
+        RunResult result = scratch.run(c.names, options);
+        EXPECT_EQ(result.status, 1) << c.names.size() << c.errors;
+        std::string said = shift_jis(std::string(c.errors ? "標準エラー出力が" : "標準出力が") +
+                                     " a.LOG と同じファイルなので処理できません\r\n");
+        EXPECT_EQ(c.errors ? result.out : result.err, said);
+        EXPECT_EQ(scratch.read("a.LOG"), log_text) << c.names.size() << c.errors;
+        EXPECT_EQ(scratch.read("b.LOG"), log_text) << c.names.size() << c.errors;
+        EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "b.LOG"}));
     }
 }
-
 TEST(Console, a_failed_write_fails_the_run_and_places_nothing)
 {
     for (const std::string& text : {log_text, std::string("nothing to delete\r\n")}) {
@@ -99,51 +111,47 @@ TEST(Console, a_failed_write_fails_the_run_and_places_nothing)
         scratch.write("a.LOG", text);
         RunResult result = scratch.run({"a.LOG"}, {.output = "/dev/full"});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（No space left on device）。a.LOGは変更していません\r\n"));
+        EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（No space left on device）。\r\n  a.LOGは変更していません。\r\n"));
         EXPECT_EQ(scratch.read("a.LOG"), text);
-        EXPECT_FALSE(scratch.exists("a.SAV"));
-        EXPECT_FALSE(scratch.exists("teko.out"));
+        EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"});
     }
 }
 
-TEST(Fallback, rename_by_link_never_removes_the_last_name)
+TEST(Fallback, where_the_file_system_lacks_a_call_the_log_is_still_cleaned)
 {
     if (windows_program)
         GTEST_SKIP() << "the shim is preloaded into Linux programs";
-    // renameat2 fails as on NFS, so every rename is a link and an unlink;
-    // the unlink then fails or lies for the names given.
-    struct Case {
-        const char* name;
-        std::string unlink_lies;
-        std::string unlink_fails;
-        int status;
-        std::string log_holds, backup_holds, work_holds;  // "" for no such file
-        std::string said;
+    // No unnamed files and no exchange, as on NFS; the backup not linkable,
+    // as with protected hard links on another user's log; all at once.
+    const std::vector<std::string> cases[] = {
+        {"TEKO_SHIM_NO_TMPFILE=1"},
+        {"TEKO_SHIM_RENAMEAT2_EINVAL=1"},
+        {"TEKO_SHIM_LINK_FAILS=.SAV"},
+        {"TEKO_SHIM_NO_TMPFILE=1", "TEKO_SHIM_LINK_FAILS=.SAV"},
+        {"TEKO_SHIM_NO_TMPFILE=1", "TEKO_SHIM_RENAMEAT2_EINVAL=1", "TEKO_SHIM_LINK_FAILS=.SAV"},
     };
-    const Case cases[] = {
-        {"link and unlink", "", "", 0, filtered, log_text, "", ""},
-        {"unlink done but reported failed", "a.LOG,teko.out", "", 0, filtered, log_text, "", ""},
-        {"unlink of the input fails", "", "a.LOG", 255, log_text, "", filtered,
-         "  a.LOGを a.SAV に改名できません（Input/output error）。\r\n"
-         "  a.LOGは変更していません。削除後のテキストは teko.out にあります。\r\n"},
-        {"neither name can go", "", "a.LOG,a.SAV", 255, log_text, log_text, filtered,
-         "  a.LOGは a.SAV にもあります（Input/output error）。\r\n  削除後のテキストは teko.out にあります。\r\n"},
-    };
-    for (const Case& c : cases) {
+    for (const std::vector<std::string>& settings : cases) {
+        std::string what = settings[0] + (settings.size() > 1 ? " and more" : "");
         Scratch scratch;
         scratch.write("a.LOG", log_text);
-        RunResult result = scratch.run({"a.LOG"}, {.environment = shim({"TEKO_SHIM_RENAMEAT2_EINVAL=1",
-                                                                        "TEKO_SHIM_UNLINK_LIES=" + c.unlink_lies,
-                                                                        "TEKO_SHIM_UNLINK_FAILS=" + c.unlink_fails})});
-        EXPECT_EQ(result.status, c.status) << c.name;
-        EXPECT_EQ(result.out, report_2 + shift_jis(count_2 + c.said)) << c.name;
-        EXPECT_EQ(scratch.read("a.LOG"), c.log_holds) << c.name;
-        EXPECT_EQ(scratch.exists("a.SAV") ? scratch.read("a.SAV") : "", c.backup_holds) << c.name;
-        EXPECT_EQ(scratch.exists("teko.out") ? scratch.read("teko.out") : "", c.work_holds) << c.name;
+        RunResult result = scratch.run({"a.LOG"}, {.environment = shim(settings)});
+        EXPECT_EQ(result.status, 0) << what;
+        EXPECT_EQ(result.out, report_2 + shift_jis(count_2)) << what;
+        EXPECT_EQ(scratch.read("a.LOG"), filtered) << what;
+        EXPECT_EQ(scratch.read("a.SAV"), log_text) << what;
+        EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV"})) << what;
     }
+    // Where the backup cannot be linked and its name is taken, nothing moves.
+    Scratch scratch;
+    scratch.write("a.LOG", log_text);
+    scratch.write("a.SAV", "older backup\r\n");
+    RunResult result = scratch.run({"a.LOG"}, {.environment = shim({"TEKO_SHIM_LINK_FAILS=.SAV"})});
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(scratch.read("a.LOG"), log_text);
+    EXPECT_EQ(scratch.read("a.SAV"), "older backup\r\n");
+    EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV"}));
 }
-
-TEST(Durability, data_is_on_disk_before_the_first_rename_and_names_after_the_last)
+TEST(Durability, data_is_on_disk_before_the_names_change_and_names_after)
 {
     if (windows_program)
         GTEST_SKIP() << "the shim is preloaded into Linux programs";
@@ -157,27 +165,31 @@ TEST(Durability, data_is_on_disk_before_the_first_rename_and_names_after_the_las
     std::istringstream in(read_file(calls));
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    auto at = [&](const std::string& line) {
+    // The first line that begins with `start` and ends with `end`.
+    auto at = [&](const std::string& start, const std::string& end) {
         for (std::size_t i = 0; i < lines.size(); ++i)
-            if (lines[i] == line)
+            if (lines[i].rfind(start, 0) == 0 && lines[i].size() >= end.size() &&
+                lines[i].compare(lines[i].size() - end.size(), end.size(), end) == 0)
                 return static_cast<long>(i);
-        ADD_FAILURE() << "no call " << line << " in\n" << read_file(calls);
+        ADD_FAILURE() << "no call " << start << "..." << end << " in\n" << read_file(calls);
         return -1L;
     };
-    long data_synced = at("fdatasync " + directory + "/teko.out");
-    long backed_up = at("renameat2 a.LOG a.SAV");
-    long placed = at("renameat2 teko.out a.LOG");
-    long names_synced = at("fsync " + directory);
+    long data_synced = at("fsync " + directory + "/", "");
+    long backed_up = at("linkat ", " a.SAV");
+    long placed = at("renameat2 .teko-", " a.LOG exchange");
+    long names_synced = at("fsync " + directory, directory);
     EXPECT_LT(data_synced, backed_up);
     EXPECT_LT(backed_up, placed);
     EXPECT_LT(placed, names_synced);
+    // The log's name is only ever exchanged, never renamed away.
+    for (const std::string& line : lines)
+        EXPECT_TRUE(line.rfind("renameat2 .teko-", 0) == 0 || line.rfind("renameat", 0) != 0) << line;
 }
-
 TEST(Durability, a_failed_sync_is_said_with_its_reason)
 {
     if (windows_program)
         GTEST_SKIP() << "the shim is preloaded into Linux programs";
-    // Before the renames a failed sync is a failed write: nothing moves.
+    // Before the names change a failed sync is a failed write: nothing moves.
     // After them both files are in place, and the run says so.
     struct Case {
         const char* setting;
@@ -186,10 +198,10 @@ TEST(Durability, a_failed_sync_is_said_with_its_reason)
         std::string said;
     };
     const Case cases[] = {
-        {"TEKO_SHIM_FDATASYNC_FAILS=1", 1, log_text, "",
-         "teko.outに書き込めません（Input/output error）。ファイルは変更していません\r\n"},
-        {"TEKO_SHIM_FSYNC_FAILS=1", 1, filtered, log_text,
-         count_2 + "  名前の変更をディスクに書き込めません（Input/output error）。a.LOGと a.SAV はできています。\r\n"},
+        {"TEKO_SHIM_FSYNC_FAILS=file", 1, log_text, "",
+         "削除後のテキストを書き込めません（Input/output error）。\r\n  a.LOGは変更していません。\r\n"},
+        {"TEKO_SHIM_FSYNC_FAILS=directory", 1, filtered, log_text,
+         count_2 + "  名前の変更をディスクに書き込めません（Input/output error）。\r\n  a.LOGと a.SAV はできています。\r\n"},
     };
     for (const Case& c : cases) {
         Scratch scratch;
@@ -199,10 +211,12 @@ TEST(Durability, a_failed_sync_is_said_with_its_reason)
         EXPECT_EQ(result.out, report_2 + shift_jis(c.said)) << c.setting;
         EXPECT_EQ(scratch.read("a.LOG"), c.log_holds) << c.setting;
         EXPECT_EQ(scratch.exists("a.SAV") ? scratch.read("a.SAV") : "", c.backup_holds) << c.setting;
-        EXPECT_FALSE(scratch.exists("teko.out")) << c.setting;
+        std::set<std::string> expected = {"a.LOG"};
+        if (!c.backup_holds.empty())
+            expected.insert("a.SAV");
+        EXPECT_EQ(names_in(scratch.work()), expected) << c.setting;
     }
 }
-
 // Runs a shell command; true when it succeeded.
 bool shell(const std::string& command)
 {
@@ -249,36 +263,44 @@ TEST(Durability, an_ext4_image_copied_right_after_a_run_holds_both_files)
 
 TEST(Changed, an_input_replaced_or_changed_mid_run_is_not_overwritten)
 {
-    for (bool replaced : {true, false}) {
+    // Replaced by a rename, appended to, or only made private (chmod
+    // changes nothing but the change time).
+    enum class Change { replaced, appended, made_private };
+    for (Change change : {Change::replaced, Change::appended, Change::made_private}) {
+        if (windows_program && change == Change::made_private)
+            continue;  // no mode bits
         Scratch scratch;
         const std::string text = busy_log();
         scratch.write("a.LOG", text);
         Running running(scratch, {"a.LOG"});
         ASSERT_TRUE(running.read_at_least(output_mid_run));
-        std::string now;
-        if (replaced) {
+        std::string now = text;
+        if (change == Change::replaced) {
             now = "written meanwhile\r\n";
             scratch.write("new.tmp", now);
             fs::rename(scratch.work() / "new.tmp", scratch.work() / "a.LOG");
-        } else {
+        } else if (change == Change::appended) {
             now = text + "one more line\r\n";
             std::ofstream(scratch.work() / "a.LOG", std::ios::binary | std::ios::app) << "one more line\r\n";
+        } else {
+            fs::permissions(scratch.work() / "a.LOG", fs::perms::owner_read | fs::perms::owner_write);
         }
         RunResult result = running.finish();
-        EXPECT_EQ(result.status, 255) << replaced;
-        std::string said = shift_jis("  a.LOGは実行中に変更されたので置き換えていません。\r\n  削除後のテキストは teko.out にあります。\r\n");
+        int which = static_cast<int>(change);
+        EXPECT_EQ(result.status, 255) << which;
+        std::string said = shift_jis("  a.LOGは実行中に変更されたので置き換えていません。\r\n");
         ASSERT_GE(result.out.size(), said.size());
         EXPECT_EQ(result.out.substr(result.out.size() - said.size()), said);
-        EXPECT_TRUE(scratch.read("a.LOG") == now) << replaced;
-        EXPECT_FALSE(scratch.exists("a.SAV")) << replaced;
-        // The run read on to the end of whatever its descriptor reached.
-        std::string work = scratch.read("teko.out");
-        EXPECT_TRUE(work == busy_filtered() || work == busy_filtered() + "one more line\r\n") << replaced;
+        EXPECT_TRUE(scratch.read("a.LOG") == now) << which;
+        EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"}) << which;
+        if (change == Change::made_private) {
+            EXPECT_EQ(mode_of(scratch.work() / "a.LOG"), 0600u);
+        }
     }
 }
 
-// Where the directory cannot be locked, a second run may take the work file's
-// name mid-run; its file must not take the first run's input's place.
+// A hidden work file lies in a directory others may write: what stands under
+// its name at the end must be the file written, or nothing is placed.
 TEST(Changed, a_work_file_replaced_mid_run_is_not_placed)
 {
     if (windows_program)
@@ -286,38 +308,57 @@ TEST(Changed, a_work_file_replaced_mid_run_is_not_placed)
     Scratch scratch;
     const std::string text = busy_log();
     scratch.write("a.LOG", text);
-    Running running(scratch, {"a.LOG"});
+    Running running(scratch, {"a.LOG"}, {.environment = shim({"TEKO_SHIM_NO_TMPFILE=1"})});
     ASSERT_TRUE(running.read_at_least(output_mid_run));
-    const std::string other = "another run's text\r\n";
+    std::string hidden;
+    for (const std::string& name : names_in(scratch.work()))
+        if (name.rfind(".teko-", 0) == 0)
+            hidden = name;
+    ASSERT_FALSE(hidden.empty());
+    const std::string other = "another program's text\r\n";
     scratch.write("other.tmp", other);
-    fs::rename(scratch.work() / "other.tmp", scratch.work() / "teko.out");
+    fs::rename(scratch.work() / "other.tmp", scratch.work() / hidden);
     RunResult result = running.finish();
     EXPECT_EQ(result.status, 1);
-    std::string said = shift_jis("  teko.outが実行中に別のファイルに置き換えられたので、a.LOGは変更していません。\r\n");
+    std::string said = shift_jis("  作業ファイルが実行中に別のファイルに置き換えられました。\r\n  a.LOGは変更していません。\r\n");
     ASSERT_GE(result.out.size(), said.size());
     EXPECT_EQ(result.out.substr(result.out.size() - said.size()), said);
     EXPECT_TRUE(scratch.read("a.LOG") == text);
     EXPECT_FALSE(scratch.exists("a.SAV"));
-    EXPECT_EQ(scratch.read("teko.out"), other);
+    // The other file is not TEKO's to remove.
+    EXPECT_EQ(scratch.read(hidden), other);
 }
 
-TEST(Lock, a_second_run_in_the_same_directory_is_refused)
+TEST(Lock, a_second_run_on_the_same_log_is_refused_and_one_on_another_log_goes_on)
 {
-    Scratch scratch;
-    const std::string text = busy_log();
-    scratch.write("a.LOG", text);
-    scratch.write("b.LOG", log_text);
-    Running first(scratch, {"a.LOG"});
-    ASSERT_TRUE(first.read_at_least(output_mid_run));
-    RunResult second = scratch.run({"b.LOG"});
-    EXPECT_EQ(second.status, 1);
-    EXPECT_EQ(second.out, shift_jis("このディレクトリでは別の TEKO が実行中なので処理できません\r\n"));
-    EXPECT_EQ(scratch.read("b.LOG"), log_text);
-    EXPECT_FALSE(scratch.exists("b.SAV"));
-    RunResult result = first.finish();
-    EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(scratch.read("a.LOG") == busy_filtered());
-    EXPECT_TRUE(scratch.read("a.SAV") == text);
+    // By the same name, by a hard link to it, and another log beside it.
+    struct Case {
+        const char* name;
+        bool refused;
+    };
+    const Case cases[] = {{"a.LOG", true}, {"hard.LOG", true}, {"b.LOG", false}};
+    for (const Case& c : cases) {
+        Scratch scratch;
+        const std::string text = busy_log();
+        scratch.write("a.LOG", text);
+        scratch.write("b.LOG", log_text);
+        fs::create_hard_link(scratch.work() / "a.LOG", scratch.work() / "hard.LOG");
+        Running first(scratch, {"a.LOG"});
+        ASSERT_TRUE(first.read_at_least(output_mid_run));
+        RunResult second = scratch.run({c.name});
+        if (c.refused) {
+            EXPECT_EQ(second.status, 1) << c.name;
+            EXPECT_EQ(second.out, c.name + shift_jis("は別の TEKO が処理中なので処理できません。\r\n"));
+            EXPECT_FALSE(scratch.exists(fs::path(c.name).replace_extension(".SAV"))) << c.name;
+        } else {
+            EXPECT_EQ(second.status, 0) << c.name;
+            EXPECT_EQ(scratch.read("b.LOG"), filtered);
+        }
+        RunResult result = first.finish();
+        EXPECT_EQ(result.status, 0) << c.name;
+        EXPECT_TRUE(scratch.read("a.LOG") == busy_filtered()) << c.name;
+        EXPECT_TRUE(scratch.read("a.SAV") == text) << c.name;
+    }
 }
 
 std::string acl_of(const fs::path& path)
@@ -327,7 +368,7 @@ std::string acl_of(const fs::path& path)
     return size > 0 ? std::string(buffer, static_cast<std::size_t>(size)) : "";
 }
 
-TEST(Owner, the_new_file_has_the_input_owner_group_acl_and_mode_all_through_the_run)
+TEST(Owner, the_new_file_has_the_input_owner_group_acl_attributes_and_mode_all_through_the_run)
 {
     if (windows_program)
         GTEST_SKIP() << "Windows files have no owner, group or mode bits here";
@@ -340,30 +381,35 @@ TEST(Owner, the_new_file_has_the_input_owner_group_acl_and_mode_all_through_the_
     ASSERT_EQ(chown(input.c_str(), 1234, 5678), 0);
     ASSERT_EQ(chmod(input.c_str(), 0640), 0);
     bool with_acl = std::system(("setfacl -m u:4321:r " + input.string() + " 2>/dev/null").c_str()) == 0;
+    bool with_attribute = setxattr(input.c_str(), "user.origin", "BBS", 3, 0) == 0;
     std::string acl = acl_of(input);
-    // Made by another user in a shared directory, open to all.
-    scratch.write("teko.out", "");
-    ASSERT_EQ(chown((scratch.work() / "teko.out").c_str(), 999, 999), 0);
-    ASSERT_EQ(chmod((scratch.work() / "teko.out").c_str(), 0666), 0);
-    Running running(scratch, {"a.LOG"});
+    // Named, so that it can be looked at mid-run.
+    Running running(scratch, {"a.LOG"}, {.environment = shim({"TEKO_SHIM_NO_TMPFILE=1"})});
     ASSERT_TRUE(running.read_at_least(output_mid_run));
-    struct stat work;
-    ASSERT_EQ(stat((scratch.work() / "teko.out").c_str(), &work), 0);
-    EXPECT_EQ(work.st_uid, 1234u);
-    EXPECT_EQ(work.st_gid, 5678u);
-    EXPECT_EQ(work.st_mode & 07777, 0640u);
-    EXPECT_EQ(acl_of(scratch.work() / "teko.out"), acl);
-    RunResult result = running.finish();
-    EXPECT_EQ(result.status, 0);
-    struct stat placed;
-    ASSERT_EQ(stat(input.c_str(), &placed), 0);
-    EXPECT_EQ(placed.st_uid, 1234u);
-    EXPECT_EQ(placed.st_gid, 5678u);
-    EXPECT_EQ(placed.st_mode & 07777, 0640u);
-    EXPECT_EQ(acl_of(input), acl);
+    fs::path work;
+    for (const std::string& name : names_in(scratch.work()))
+        if (name.rfind(".teko-", 0) == 0)
+            work = scratch.work() / name;
+    ASSERT_FALSE(work.empty());
+    for (const fs::path& path : {work, input}) {
+        if (path == input) {
+            EXPECT_EQ(running.finish().status, 0);
+        }
+        struct stat status;
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, 1234u) << path;
+        EXPECT_EQ(status.st_gid, 5678u) << path;
+        EXPECT_EQ(status.st_mode & 07777, 0640u) << path;
+        EXPECT_EQ(acl_of(path), acl) << path;
+        char value[16] = {};
+        if (with_attribute) {
+            EXPECT_EQ(getxattr(path.c_str(), "user.origin", value, sizeof value), 3) << path;
+            EXPECT_STREQ(value, "BBS") << path;
+        }
+    }
     EXPECT_TRUE(scratch.read("a.SAV") == text);
-    if (!with_acl)
-        GTEST_SKIP() << "owner, group and mode checked; no ACL: setfacl missing or the file system has none";
+    if (!with_acl || !with_attribute)
+        GTEST_SKIP() << "owner, group and mode checked; no ACL or no user attribute on this file system";
 }
 
 TEST(SymbolicLink, the_file_it_leads_to_is_filtered_and_the_link_kept)
@@ -392,10 +438,16 @@ TEST(WorkFile, nothing_deleted_but_it_cannot_be_removed_says_why)
         GTEST_SKIP() << "the shim is preloaded into Linux programs";
     Scratch scratch;
     scratch.write("a.LOG", "nothing to delete\r\n");
-    RunResult result = scratch.run({"a.LOG"}, {.environment = shim({"TEKO_SHIM_UNLINK_FAILS=teko.out"})});
+    RunResult result = scratch.run(
+        {"a.LOG"}, {.environment = shim({"TEKO_SHIM_NO_TMPFILE=1", "TEKO_SHIM_UNLINK_FAILS=.teko-*"})});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, shift_jis("\r\n  削除対象行はありませんでした。\r\nteko.outを削除できません（Input/output error）\r\n"));
+    std::string said = shift_jis("\r\n  削除対象行はありませんでした。\r\n  作業ファイル ./");
+    ASSERT_EQ(result.out.substr(0, said.size()), said);
+    std::string hidden = result.out.substr(said.size(), 14);
+    EXPECT_EQ(hidden.rfind(".teko-", 0), 0u) << hidden;
+    EXPECT_EQ(result.out.substr(said.size() + 14), shift_jis(" を削除できません（Input/output error）。\r\n"));
     EXPECT_EQ(scratch.read("a.LOG"), "nothing to delete\r\n");
+    EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", hidden}));
 }
 
 TEST(OwnPath, without_proc_argument_0_is_looked_up_and_resolved)

@@ -156,7 +156,7 @@ TEST(Run, nothing_to_delete_leaves_every_file_as_it_was)
     EXPECT_FALSE(scratch.exists("teko.out"));
 }
 
-TEST(PatternFile, missing_one_is_named_and_leaves_an_empty_work_file)
+TEST(PatternFile, missing_one_is_named_and_leaves_nothing_behind)
 {
     for (bool as_directory : {false, true}) {
         Scratch scratch;
@@ -168,8 +168,7 @@ TEST(PatternFile, missing_one_is_named_and_leaves_an_empty_work_file)
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, program_view(scratch.pattern_path()) + shift_jis("はオープンできません\r\n"));
         EXPECT_EQ(scratch.read("a.LOG"), ">next\n");
-        ASSERT_TRUE(scratch.exists("teko.out"));
-        EXPECT_EQ(scratch.read("teko.out"), "");
+        EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"});
     }
 }
 

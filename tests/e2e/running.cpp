@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -62,13 +63,20 @@ Running::Running(const Scratch& scratch, const std::vector<std::string>& argumen
         close(err_pipe[0]);
         if (measure_peak)
             close(peak_pipe[0]);
-        if (dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0 || chdir(scratch.work().c_str()) != 0)
+        fs::path directory = options.directory.empty() ? scratch.work() : options.directory;
+        if (dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0 || chdir(directory.c_str()) != 0)
             _exit(127);
         close(out_pipe[1]);
         close(err_pipe[1]);
         if (!options.output.empty()) {
             int file = open(options.output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             if (file < 0 || dup2(file, 1) < 0)
+                _exit(127);
+            close(file);
+        }
+        if (!options.errors.empty()) {
+            int file = open(options.errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (file < 0 || dup2(file, 2) < 0)
                 _exit(127);
             close(file);
         }
@@ -79,14 +87,23 @@ Running::Running(const Scratch& scratch, const std::vector<std::string>& argumen
         // The test may close its end on purpose; the program must meet that
         // as a shell's pipeline would.
         signal(SIGPIPE, SIG_DFL);
+        // The program must see to SIGXFSZ itself; wine's loader does not.
+        signal(SIGXFSZ, SIG_DFL);
+#if defined(TEKO_EMULATOR)
+        signal(SIGXFSZ, SIG_IGN);
+#endif
         if (options.file_size_limit >= 0) {
-            signal(SIGXFSZ, SIG_IGN);
             rlimit limit = {static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (options.open_files_limit >= 0) {
             rlimit limit = {static_cast<rlim_t>(options.open_files_limit), static_cast<rlim_t>(options.open_files_limit)};
             setrlimit(RLIMIT_NOFILE, &limit);
+        }
+        if (options.user >= 0) {
+            gid_t group = static_cast<gid_t>(options.user);
+            if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(static_cast<uid_t>(options.user)) != 0)
+                _exit(127);
         }
         execve(executed.c_str(), argv.data(), envp.data());
         _exit(127);

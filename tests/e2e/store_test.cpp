@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <set>
 #include <sys/stat.h>
 
 #include "harness.h"
@@ -77,7 +79,7 @@ TEST(Store, a_name_that_cannot_be_opened_is_said_and_the_next_goes_on)
     }
 }
 
-TEST(Store, a_taken_backup_name_keeps_that_input_and_removes_the_work_file)
+TEST(Store, a_taken_backup_name_keeps_that_input_and_says_so_as_for_one_name)
 {
     Scratch scratch;
     for (const char* name : {"a.LOG", "b.LOG", "c.LOG"})
@@ -85,39 +87,32 @@ TEST(Store, a_taken_backup_name_keeps_that_input_and_removes_the_work_file)
     scratch.write("b.SAV", "older backup\r\n");
     RunResult result = scratch.run({"a.LOG", "b.LOG", "c.LOG"});
     EXPECT_EQ(result.status, 255);
-    // TEKO.EXE gets the same reason from its C library.
     EXPECT_EQ(result.out, header("a.LOG") + cleaned + header("b.LOG") + cleaned +
-                              shift_jis("  b.LOGは変更していません。バックアップ b.SAV を作れません（") +
-                              "File exists" + shift_jis("）。\r\n") + header("c.LOG") + cleaned);
+                              shift_jis("  b.SAVは既にあります。\r\n  b.LOGは変更していません。\r\n"
+                                        "  b.SAVを移動するか削除してから、もう一度実行して下さい。\r\n") +
+                              header("c.LOG") + cleaned);
     EXPECT_EQ(scratch.read("b.LOG"), log_text);
     EXPECT_EQ(scratch.read("b.SAV"), "older backup\r\n");
     EXPECT_EQ(scratch.read("a.LOG"), filtered);
     EXPECT_EQ(scratch.read("c.LOG"), filtered);
-    EXPECT_FALSE(scratch.exists("teko.out"));
+    EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV", "b.LOG", "b.SAV", "c.LOG", "c.SAV"}));
 }
 
-TEST(Store, a_work_file_that_cannot_take_the_name_is_removed_and_the_input_returns)
+TEST(Store, logs_on_another_file_system_are_cleaned_beside_the_others)
 {
     Scratch scratch;
     ForeignFile input(scratch, "a.LOG", log_text);
     if (input.path().empty())
         GTEST_SKIP() << "no second file system (/dev/shm) apart from the scratch directory";
-    std::string name = input.path().string();
+    std::string name = program_view(input.path());
     scratch.write("b.LOG", log_text);
     RunResult result = scratch.run({name, "b.LOG"});
-    EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(read_file(input.path()), log_text);
-    EXPECT_FALSE(fs::exists(input.backup()));
-    // The reason is the system's own text, whatever it is.
-    std::string refused = shift_jis("  " + name + "は変更していません。削除後のテキストをその名前に置けません（");
-    std::size_t at = result.out.find(refused);
-    ASSERT_NE(at, std::string::npos) << result.out;
-    EXPECT_EQ(result.out.substr(0, at), header(name) + cleaned);
-    // Then what to do about it, and the next name.
-    EXPECT_NE(result.out.find(shift_jis("）。\r\n  TEKO はログのあるディレクトリで実行して下さい。\r\n") + header("b.LOG") + cleaned, at),
-              std::string::npos);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, header(name) + cleaned + header("b.LOG") + cleaned);
+    EXPECT_EQ(read_file(input.path()), filtered);
+    EXPECT_EQ(read_file(input.backup()), log_text);
     EXPECT_EQ(scratch.read("b.LOG"), filtered);
-    EXPECT_FALSE(scratch.exists("teko.out"));
+    EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"b.LOG", "b.SAV"}));
 }
 
 TEST(Store, exit_status_is_1_for_any_failure_then_255_for_any_unplaced_file)
@@ -144,27 +139,39 @@ TEST(Store, exit_status_is_1_for_any_failure_then_255_for_any_unplaced_file)
     }
 }
 
-TEST(Store, a_pattern_file_or_work_file_that_cannot_be_opened_ends_the_call)
+TEST(Store, a_pattern_file_that_cannot_be_opened_ends_the_call)
 {
-    for (bool pattern_file : {true, false}) {
-        Scratch scratch;
-        scratch.write("a.LOG", log_text);
-        scratch.write("b.LOG", log_text);
-        std::string message;
-        if (pattern_file) {
-            fs::remove(scratch.pattern_path());
-            message = cannot_open(program_view(scratch.pattern_path()));
-        } else {
-            fs::create_directory(scratch.work() / "teko.out");
-            message = cannot_open("teko.out");
-        }
-        RunResult result = scratch.run({"a.LOG", "b.LOG"});
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, header("a.LOG") + message);
-        EXPECT_EQ(scratch.read("a.LOG"), log_text);
-        EXPECT_EQ(scratch.read("b.LOG"), log_text);
-        EXPECT_FALSE(scratch.exists("a.SAV") || scratch.exists("b.SAV"));
-    }
+    Scratch scratch;
+    scratch.write("a.LOG", log_text);
+    scratch.write("b.LOG", log_text);
+    fs::remove(scratch.pattern_path());
+    RunResult result = scratch.run({"a.LOG", "b.LOG"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, header("a.LOG") + cannot_open(program_view(scratch.pattern_path())));
+    EXPECT_EQ(scratch.read("a.LOG"), log_text);
+    EXPECT_EQ(scratch.read("b.LOG"), log_text);
+    EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "b.LOG"}));
+}
+
+TEST(Store, a_log_whose_directory_cannot_be_written_is_said_and_the_next_goes_on)
+{
+    if (windows_program)
+        GTEST_SKIP() << "a Linux mount";
+    Scratch scratch;
+    MountedFileSystem logs(scratch, "logs");
+    if (logs.path().empty())
+        GTEST_SKIP() << "mounting a file system takes root";
+    std::ofstream(logs.path() / "a.LOG", std::ios::binary) << log_text;
+    ASSERT_TRUE(logs.make_read_only());
+    std::string name = (logs.path() / "a.LOG").string();
+    scratch.write("b.LOG", log_text);
+    RunResult result = scratch.run({name, "b.LOG"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, header(name) + logs.path().string() +
+                              shift_jis("に作業ファイルを作れません（Read-only file system）。\r\n  ") + name +
+                              shift_jis("は変更していません。\r\n") + header("b.LOG") + cleaned);
+    EXPECT_EQ(read_file(logs.path() / "a.LOG"), log_text);
+    EXPECT_EQ(scratch.read("b.LOG"), filtered);
 }
 
 TEST(Store, a_console_that_cannot_be_written_ends_the_call)
@@ -176,10 +183,9 @@ TEST(Store, a_console_that_cannot_be_written_ends_the_call)
     EXPECT_EQ(result.status, 1);
     // The first run's report and summary met the full device before its
     // renames, so nothing was placed; the call ended there.
-    EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（No space left on device）。a.LOGは変更していません\r\n"));
+    EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（No space left on device）。\r\n  a.LOGは変更していません。\r\n"));
     EXPECT_EQ(scratch.read("a.LOG"), log_text);
     EXPECT_FALSE(scratch.exists("a.SAV"));
-    EXPECT_FALSE(scratch.exists("teko.out"));
     EXPECT_EQ(scratch.read("b.LOG"), log_text);
     EXPECT_FALSE(scratch.exists("b.SAV"));
 }
@@ -188,22 +194,22 @@ TEST(Store, a_run_refused_on_an_error_path_leaves_no_file_open)
 {
     if (windows_program)
         GTEST_SKIP() << "the limit on open files is a POSIX one, and wine itself needs more than it leaves";
-    // Every name is the work file by another link, refused with its input
-    // open; far more of them than the program may hold open at once.
+    // Every name is its own backup name, refused with its input open and
+    // locked; far more of them than the program may hold open at once.
     Scratch scratch;
-    scratch.write("teko.out", log_text);
     std::vector<std::string> names;
     std::string out;
     for (int i = 0; i < 100; ++i) {
-        names.push_back("link" + std::to_string(i) + ".LOG");
-        fs::create_hard_link(scratch.work() / "teko.out", scratch.work() / names.back());
+        names.push_back("log" + std::to_string(i) + ".SAV");
+        scratch.write(names.back(), log_text);
         out += header(names.back()) + names.back() +
-               shift_jis("は作業ファイル teko.out と同じファイルなので処理できません\r\n");
+               shift_jis("はバックアップと同じ名前になるので処理できません。\r\n"
+                         "  拡張子を .SAV 以外に変えてから、もう一度実行して下さい。\r\n");
     }
     RunResult result = scratch.run(names, {.open_files_limit = 16});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, out);
-    EXPECT_EQ(scratch.read("teko.out"), log_text);
+    EXPECT_EQ(scratch.read("log0.SAV"), log_text);
 }
 
 TEST(Store, hidden_files_keep_backups_of_their_own)

@@ -1,13 +1,17 @@
 // Loaded into the program under test with LD_PRELOAD: makes chosen system
-// calls fail or lie, and logs the calls that decide durability, so tests can
-// show what the program does when a file system lets it down.
+// calls fail or lie, logs the calls that decide where the files end up, and
+// can kill the program right after any one of them, so tests can show what
+// the program does when a file system lets it down or the power goes.
+//   TEKO_SHIM_NO_TMPFILE=1         an unnamed file (O_TMPFILE) fails with EOPNOTSUPP, as on NFS
 //   TEKO_SHIM_RENAMEAT2_EINVAL=1   renameat2 fails with EINVAL, as on NFS
-//   TEKO_SHIM_UNLINK_LIES=a,b      unlink of these names happens, but says EIO
-//   TEKO_SHIM_UNLINK_FAILS=a,b     unlink of these existing names fails with EIO
-//   TEKO_SHIM_FDATASYNC_FAILS=1    fdatasync fails with EIO
-//   TEKO_SHIM_FSYNC_FAILS=1        fsync fails with EIO
-//   TEKO_SHIM_LOG=path             one line per fdatasync, fsync, renameat2, link, unlink
+//   TEKO_SHIM_LINK_FAILS=suffix    linkat to a name ending so fails with EPERM (protected hard links)
+//   TEKO_SHIM_UNLINK_FAILS=a,b*    unlinkat of these existing names (b*: names that begin with b) fails with EIO
+//   TEKO_SHIM_FSYNC_FAILS=what     fsync of a file (what=file) or of a directory (what=directory) fails with EIO
+//   TEKO_SHIM_LOG=path             one line per call below
+//   TEKO_SHIM_KILL_AFTER=n         SIGKILL right after the n-th of the calls below returns
 #include <cerrno>
+#include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +29,24 @@ bool listed(const char* variable, const char* name)
     if (list == nullptr)
         return false;
     std::string names = std::string(",") + list + ",";
-    return names.find("," + std::string(name) + ",") != std::string::npos;
+    if (names.find("," + std::string(name) + ",") != std::string::npos)
+        return true;
+    for (std::size_t at = 0; (at = names.find('*', at)) != std::string::npos; ++at) {
+        std::size_t start = names.rfind(',', at) + 1;
+        if (std::string(name).rfind(names.substr(start, at - start), 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool ends_with_setting(const char* variable, const char* name)
+{
+    const char* suffix = std::getenv(variable);
+    if (suffix == nullptr || *suffix == '\0')
+        return false;
+    std::size_t length = std::strlen(name);
+    std::size_t suffix_length = std::strlen(suffix);
+    return length >= suffix_length && std::strcmp(name + length - suffix_length, suffix) == 0;
 }
 
 std::string fd_path(int fd)
@@ -53,6 +74,16 @@ void log_call(const std::string& line)
     errno = saved;
 }
 
+// Counts a call that has just returned, and ends the process when it is the
+// one asked for: nothing the program does after it can happen.
+void after_call()
+{
+    static long count = 0;
+    const char* setting = std::getenv("TEKO_SHIM_KILL_AFTER");
+    if (setting != nullptr && ++count == std::atol(setting))
+        kill(getpid(), SIGKILL);
+}
+
 template <typename Function>
 Function next(const char* name)
 {
@@ -63,57 +94,117 @@ Function next(const char* name)
 
 extern "C" {
 
+int openat(int directory, const char* name, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+    if (creates)
+        log_call(std::string((flags & O_TMPFILE) == O_TMPFILE ? "openat O_TMPFILE " : "openat O_CREAT ") + name);
+    if ((flags & O_TMPFILE) == O_TMPFILE && std::getenv("TEKO_SHIM_NO_TMPFILE") != nullptr) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    int result = next<int (*)(int, const char*, int, ...)>("openat")(directory, name, flags, mode);
+    if (creates)
+        after_call();
+    return result;
+}
+
 int renameat2(int from_directory, const char* from, int to_directory, const char* to, unsigned flags)
 {
-    log_call(std::string("renameat2 ") + from + " " + to);
+    log_call(std::string("renameat2 ") + from + " " + to + (flags == RENAME_EXCHANGE ? " exchange" : ""));
     if (std::getenv("TEKO_SHIM_RENAMEAT2_EINVAL") != nullptr) {
         errno = EINVAL;
         return -1;
     }
     using Renameat2 = int (*)(int, const char*, int, const char*, unsigned);
-    return next<Renameat2>("renameat2")(from_directory, from, to_directory, to, flags);
+    int result = next<Renameat2>("renameat2")(from_directory, from, to_directory, to, flags);
+    after_call();
+    return result;
 }
 
-int link(const char* from, const char* to)
+int renameat(int from_directory, const char* from, int to_directory, const char* to)
 {
-    log_call(std::string("link ") + from + " " + to);
-    return next<int (*)(const char*, const char*)>("link")(from, to);
+    log_call(std::string("renameat ") + from + " " + to);
+    int result = next<int (*)(int, const char*, int, const char*)>("renameat")(from_directory, from, to_directory, to);
+    after_call();
+    return result;
 }
 
-int unlink(const char* name)
+int linkat(int from_directory, const char* from, int to_directory, const char* to, int flags)
 {
-    log_call(std::string("unlink ") + name);
-    auto real = next<int (*)(const char*)>("unlink");
+    log_call(std::string("linkat ") + (from[0] == '\0' ? fd_path(from_directory) : from) + " " + to);
+    if (ends_with_setting("TEKO_SHIM_LINK_FAILS", to)) {
+        errno = EPERM;
+        return -1;
+    }
+    int result = next<int (*)(int, const char*, int, const char*, int)>("linkat")(from_directory, from, to_directory,
+                                                                                  to, flags);
+    after_call();
+    return result;
+}
+
+int unlinkat(int directory, const char* name, int flags)
+{
+    log_call(std::string("unlinkat ") + name);
     struct stat status;
-    if (listed("TEKO_SHIM_UNLINK_FAILS", name) && lstat(name, &status) == 0) {
+    if (listed("TEKO_SHIM_UNLINK_FAILS", name) && fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EIO;
         return -1;
     }
-    if (listed("TEKO_SHIM_UNLINK_LIES", name) && real(name) == 0) {
-        errno = EIO;
-        return -1;
-    }
-    return real(name);
-}
-
-int fdatasync(int fd)
-{
-    log_call("fdatasync " + fd_path(fd));
-    if (std::getenv("TEKO_SHIM_FDATASYNC_FAILS") != nullptr) {
-        errno = EIO;
-        return -1;
-    }
-    return next<int (*)(int)>("fdatasync")(fd);
+    int result = next<int (*)(int, const char*, int)>("unlinkat")(directory, name, flags);
+    after_call();
+    return result;
 }
 
 int fsync(int fd)
 {
     log_call("fsync " + fd_path(fd));
-    if (std::getenv("TEKO_SHIM_FSYNC_FAILS") != nullptr) {
+    const char* fails = std::getenv("TEKO_SHIM_FSYNC_FAILS");
+    struct stat status;
+    if (fails != nullptr && fstat(fd, &status) == 0 &&
+        std::string(fails) == (S_ISDIR(status.st_mode) ? "directory" : "file")) {
         errno = EIO;
         return -1;
     }
-    return next<int (*)(int)>("fsync")(fd);
+    int result = next<int (*)(int)>("fsync")(fd);
+    after_call();
+    return result;
+}
+
+int syncfs(int fd)
+{
+    log_call("syncfs " + fd_path(fd));
+    int result = next<int (*)(int)>("syncfs")(fd);
+    after_call();
+    return result;
+}
+
+int futimens(int fd, const struct timespec times[2])
+{
+    int result = next<int (*)(int, const struct timespec*)>("futimens")(fd, times);
+    after_call();
+    return result;
+}
+
+int fchmod(int fd, mode_t mode)
+{
+    int result = next<int (*)(int, mode_t)>("fchmod")(fd, mode);
+    after_call();
+    return result;
+}
+
+int flock(int fd, int operation)
+{
+    int result = next<int (*)(int, int)>("flock")(fd, operation);
+    after_call();
+    return result;
 }
 
 }  // extern "C"

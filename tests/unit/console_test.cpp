@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "driver/messages.h"
 #include "filter/messages.h"
 #include "filter/records.h"
 #include "line_oracle.h"
@@ -70,9 +71,15 @@ TEST(Console, report_line_is_number_colon_and_padded_excerpt)
 
 TEST(Console, every_program_text_has_a_shift_jis_form)
 {
-    const std::string_view texts[] = {nothing_deleted_text, deleted_count_text, read_failure_text,
-                                      write_failure_text, input_is_work_file_text, input_kept_text,
-                                      input_moved_text, open_failure_text};
+    const std::string_view texts[] = {
+        nothing_deleted_text,      deleted_count_text,      read_failure_text,         open_failure_text,
+        carriage_returns_only_text, input_unchanged_text,    input_at_backup_text,      both_in_place_text,
+        output_is_file_text,       errors_into_file_text,   input_is_own_backup_text,  rename_input_text,
+        input_busy_text,           lock_failure_text,       input_read_failure_text,   work_create_failure_text,
+        owner_not_kept_text,       write_failure_text,      console_failure_text,      remove_failure_text,
+        input_changed_text,        backup_exists_text,      move_backup_text,          backup_failure_text,
+        work_replaced_text,        placing_failure_text,    other_file_kept_text,      directory_sync_failure_text,
+        input_in_use_text,         close_other_program_text};
     for (std::string_view text : texts) {
         std::string converted;
         EXPECT_TRUE(utf8_to_shift_jis(text, converted)) << text;

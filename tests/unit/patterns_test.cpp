@@ -153,7 +153,6 @@ TEST_F(PatternFile, missing_or_unreadable_ends_the_run_naming_the_derived_path)
             fs::create_directory(directory / "teko.cfg");
         MemoryRun run;
         EXPECT_FALSE(load_patterns(run.state, program));
-        EXPECT_EQ(run.state.exit_status, 1);
         EXPECT_EQ(run.console(), program + ".cfg\x82\xcd\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\r\n");
     }
 }

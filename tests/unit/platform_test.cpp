@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "filter/file_names.h"
@@ -45,19 +46,6 @@ protected:
 
     fs::path directory;
 };
-
-TEST_F(PlatformFiles, rename_never_replaces_an_existing_name)
-{
-    write("a.LOG", "input");
-    write("a.SAV", "old backup");
-    EXPECT_EQ(platform::rename_no_replace(path("a.LOG"), path("a.SAV")), platform::RenameResult::failed);
-    EXPECT_EQ(errno, EEXIST);
-    EXPECT_EQ(read("a.LOG"), "input");
-    EXPECT_EQ(read("a.SAV"), "old backup");
-    EXPECT_EQ(platform::rename_no_replace(path("a.LOG"), path("b.SAV")), platform::RenameResult::renamed);
-    EXPECT_FALSE(fs::exists(directory / "a.LOG"));
-    EXPECT_EQ(read("b.SAV"), "input");
-}
 
 TEST_F(PlatformFiles, every_name_of_a_file_has_its_identity_and_no_other_file_has)
 {
@@ -95,46 +83,115 @@ TEST_F(PlatformFiles, only_an_existing_regular_file_opens_for_reading)
 #endif
 }
 
-TEST_F(PlatformFiles, a_read_only_work_file_is_written_and_still_removed)
+// The names in the scratch directory, sorted.
+std::set<std::string> names_in(const fs::path& directory)
 {
-    // The input's mode, read-only here, is the work file's from its creation;
-    // the descriptor that created it still writes, and the program can still
-    // throw the work file away.
-    write("a.LOG", "input");
-    fs::permissions(directory / "a.LOG", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    int model = platform::open_regular_for_reading(path("a.LOG"));
-    ASSERT_GE(model, 0);
-    std::string work = path("teko.out");
-    int fd = platform::create_work_file(work.c_str(), model);
-    platform::close_file(model);
-    ASSERT_GE(fd, 0);
-    EXPECT_TRUE(platform::write_all(fd, "kept\r\n", 6));
-    EXPECT_EQ(platform::close_file(fd), 0);
-    EXPECT_EQ(read("teko.out"), "kept\r\n");
-    EXPECT_EQ(fs::status(work).permissions() & fs::perms::owner_write, fs::perms::none);
-    EXPECT_EQ(platform::remove_file(work), 0);
-    EXPECT_FALSE(fs::exists(work));
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
-TEST_F(PlatformFiles, an_existing_work_file_is_never_opened_only_removed_as_a_name)
+// A work file made beside `input` and written with `text`, the input held
+// open as `model`.
+struct WrittenWork {
+    int model = -1;
+    platform::FileIdentity identity;
+    platform::WorkFile work;
+};
+
+WrittenWork write_work_file(const std::string& input, const std::string& text)
+{
+    WrittenWork written;
+    written.model = platform::open_regular_for_reading(input);
+    EXPECT_GE(written.model, 0);
+    EXPECT_TRUE(platform::file_identity(written.model, written.identity));
+    platform::CreateNotes notes;
+    EXPECT_EQ(platform::create_work_file(input, written.model, written.work, notes), 0);
+    EXPECT_TRUE(notes.owner_kept);
+    EXPECT_TRUE(platform::write_all(written.work.fd, text.data(), text.size()));
+    EXPECT_EQ(platform::seal_work_file(written.work, written.identity), 0);
+    return written;
+}
+
+TEST_F(PlatformFiles, a_work_file_lies_beside_its_input_under_no_name_anyone_knows)
 {
     write("a.LOG", "input");
-    write("other", "someone else's file");
-    fs::create_hard_link(directory / "other", directory / "teko.out");
-    int model = platform::open_regular_for_reading(path("a.LOG"));
-    ASSERT_GE(model, 0);
-    std::string work = path("teko.out");
-    EXPECT_EQ(platform::create_work_file(work.c_str(), model), -1);
-    EXPECT_EQ(errno, EEXIST);
-    EXPECT_EQ(platform::remove_name(work.c_str()), 0);
-    EXPECT_EQ(platform::remove_name(work.c_str()), 0) << "no name is no failure";
-    int fd = platform::create_work_file(work.c_str(), model);
-    platform::close_file(model);
-    ASSERT_GE(fd, 0);
-    EXPECT_TRUE(platform::write_all(fd, "new", 3));
-    platform::close_file(fd);
-    EXPECT_EQ(read("teko.out"), "new");
-    EXPECT_EQ(read("other"), "someone else's file");
+    WrittenWork written = write_work_file(path("a.LOG"), "kept\r\n");
+    // Unnamed where the system allows, else one hidden name of its own.
+    std::set<std::string> names = names_in(directory);
+    names.erase("a.LOG");
+    EXPECT_LE(names.size(), 1u);
+    for (const std::string& name : names)
+        EXPECT_EQ(name.rfind(".teko-", 0), 0u) << name;
+    platform::PlaceResult result =
+        platform::place_work_file(written.work, path("a.LOG"), path("a.SAV"), written.model, written.identity);
+    EXPECT_EQ(result.step, platform::PlaceStep::placed) << result.error;
+    EXPECT_EQ(read("a.LOG"), "kept\r\n");
+    EXPECT_EQ(read("a.SAV"), "input");
+    EXPECT_EQ(names_in(directory), (std::set<std::string>{"a.LOG", "a.SAV"}));
+}
+
+TEST_F(PlatformFiles, a_read_only_work_file_is_written_and_still_discarded)
+{
+    // The input's mode, read-only here, is the work file's before any data;
+    // the descriptor that made it still writes, and it can still go.
+    write("a.LOG", "input");
+    fs::permissions(directory / "a.LOG", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    WrittenWork written = write_work_file(path("a.LOG"), "kept\r\n");
+    platform::close_file(written.model);
+    EXPECT_EQ(platform::discard_work_file(written.work), 0);
+    EXPECT_EQ(names_in(directory), std::set<std::string>{"a.LOG"});
+    EXPECT_EQ(read("a.LOG"), "input");
+}
+
+TEST_F(PlatformFiles, placing_moves_nothing_when_the_backup_name_is_taken_or_the_input_changed)
+{
+    struct Case {
+        const char* what;
+        bool old_backup;
+        bool append;
+        platform::PlaceStep step;
+    };
+    const Case cases[] = {
+        {"an old backup", true, false, platform::PlaceStep::backup_taken},
+        {"the input appended to", false, true, platform::PlaceStep::input_changed},
+    };
+    for (const Case& c : cases) {
+        fs::remove(directory / "a.SAV");
+        write("a.LOG", "input");
+        if (c.old_backup)
+            write("a.SAV", "old backup");
+        WrittenWork written = write_work_file(path("a.LOG"), "kept\r\n");
+        std::string input = "input";
+        if (c.append) {
+            std::ofstream(directory / "a.LOG", std::ios::binary | std::ios::app) << " and more";
+            input += " and more";
+        }
+        platform::PlaceResult result =
+            platform::place_work_file(written.work, path("a.LOG"), path("a.SAV"), written.model, written.identity);
+        EXPECT_EQ(result.step, c.step) << c.what;
+        EXPECT_EQ(read("a.LOG"), input) << c.what;
+        EXPECT_EQ(fs::exists(directory / "a.SAV") ? read("a.SAV") : "", c.old_backup ? "old backup" : "") << c.what;
+        std::set<std::string> expected = {"a.LOG"};
+        if (c.old_backup)
+            expected.insert("a.SAV");
+        EXPECT_EQ(names_in(directory), expected) << c.what;
+    }
+}
+
+TEST_F(PlatformFiles, a_backup_name_that_is_already_the_input_serves_as_its_backup)
+{
+    // What a run stopped right after making the backup leaves: a second name
+    // of the input. The next run finishes the job.
+    write("a.LOG", "input");
+    fs::create_hard_link(directory / "a.LOG", directory / "a.SAV");
+    WrittenWork written = write_work_file(path("a.LOG"), "kept\r\n");
+    platform::PlaceResult result =
+        platform::place_work_file(written.work, path("a.LOG"), path("a.SAV"), written.model, written.identity);
+    EXPECT_EQ(result.step, platform::PlaceStep::placed);
+    EXPECT_EQ(read("a.LOG"), "kept\r\n");
+    EXPECT_EQ(read("a.SAV"), "input");
 }
 
 TEST(Platform, own_path_is_the_full_path_of_the_test_program)

@@ -1,0 +1,106 @@
+// The driver's messages. Each is one line that stands alone: what failed and
+// why, where the input is now, or what to do, so that a run's message is the
+// lines that apply, the same for one name as for many.
+#pragma once
+
+#include <string_view>
+
+namespace teko {
+
+// Heads each file's output when one call names several.
+constexpr std::string_view input_header_text = "%s:\n";
+
+// There were no lines to delete.
+constexpr std::string_view nothing_deleted_text = "\n  削除対象行はありませんでした。\n";
+
+// N lines matched and were deleted.
+constexpr std::string_view deleted_count_text = "\n  %d 行が一致し削除しました。\n";
+
+// The file has CR line ends and not one LF, so it was read as one line.
+constexpr std::string_view carriage_returns_only_text =
+    "  このファイルには LF の改行がなく CR だけがあるので、全体を 1 行として読みました。\n";
+
+// Where the input is.
+
+// The input was left as it was.
+constexpr std::string_view input_unchanged_text = "  %sは変更していません。\n";
+
+// The input could not return to its name: it is under the backup name.
+constexpr std::string_view input_at_backup_text = "  元のテキストは %s にあります。\n";
+
+// Both new names are in place (after a failure to force them to disk).
+constexpr std::string_view both_in_place_text = "  %sと %s はできています。\n";
+
+// What failed, before any file was touched.
+
+// Standard output, or standard error, is the same file as an input.
+constexpr std::string_view output_is_file_text = "標準出力が %s と同じファイルなので処理できません\n";
+constexpr std::string_view errors_into_file_text = "標準エラー出力が %s と同じファイルなので処理できません\n";
+
+// The input's backup name is its own name.
+constexpr std::string_view input_is_own_backup_text = "%sはバックアップと同じ名前になるので処理できません。\n";
+
+// ... and what to do about it.
+constexpr std::string_view rename_input_text = "  拡張子を .SAV 以外に変えてから、もう一度実行して下さい。\n";
+
+// Another TEKO is working on the same file.
+constexpr std::string_view input_busy_text = "%sは別の TEKO が処理中なので処理できません。\n";
+
+// Another program holds the input open and lets no one rename it ...
+constexpr std::string_view input_in_use_text = "%sは他のプログラムが開いているので処理できません。\n";
+
+// ... and what to do about it.
+constexpr std::string_view close_other_program_text = "  そのプログラムを閉じてから、もう一度実行して下さい。\n";
+
+// The input could not be locked (reason).
+constexpr std::string_view lock_failure_text = "%sをロックできません（%s）。\n";
+
+// The input could not be read (reason).
+constexpr std::string_view input_read_failure_text = "%sを読み込めません（%s）。\n";
+
+// What failed while the run went on.
+
+// The work file could not be made in the input's directory (reason).
+constexpr std::string_view work_create_failure_text = "%sに作業ファイルを作れません（%s）。\n";
+
+// The input's owner could not be given to the new file (reason).
+constexpr std::string_view owner_not_kept_text = "  %sの所有者を新しいファイルに引き継げません（%s）。新しいファイルの所有者は実行したユーザーです。\n";
+
+// The filtered text could not be written (reason).
+constexpr std::string_view write_failure_text = "削除後のテキストを書き込めません（%s）。\n";
+
+// Standard output could not be written (reason).
+constexpr std::string_view console_failure_text = "標準出力に書き込めません（%s）。\n";
+
+// The work file could not be removed (reason).
+constexpr std::string_view remove_failure_text = "  作業ファイル %s を削除できません（%s）。\n";
+
+// What failed at the placing.
+
+// The input was changed while TEKO ran, so it was not replaced.
+constexpr std::string_view input_changed_text = "  %sは実行中に変更されたので置き換えていません。\n";
+
+// The backup name already exists ...
+constexpr std::string_view backup_exists_text = "  %sは既にあります。\n";
+
+// ... and what to do about it.
+constexpr std::string_view move_backup_text = "  %sを移動するか削除してから、もう一度実行して下さい。\n";
+
+// The backup could not be made (reason).
+constexpr std::string_view backup_failure_text = "  バックアップ %s を作れません（%s）。\n";
+
+// The work file was replaced by another file under its name while TEKO ran.
+constexpr std::string_view work_replaced_text = "  作業ファイルが実行中に別のファイルに置き換えられました。\n";
+
+// The filtered text could not take the input's name (reason).
+constexpr std::string_view placing_failure_text = "  削除後のテキストを %s に置けません（%s）。\n";
+
+// Another file had taken the input's name meanwhile; it is now under a
+// hidden name beside it.
+constexpr std::string_view other_file_kept_text =
+    "  %sは実行中に別のファイルに置き換えられていました。そのファイルは %s にあります。\n";
+
+// The renames are done but could not be forced to disk (reason).
+constexpr std::string_view directory_sync_failure_text = "  名前の変更をディスクに書き込めません（%s）。\n";
+
+}  // namespace teko

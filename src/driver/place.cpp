@@ -1,0 +1,84 @@
+// The end of a run: the summary, then the work file thrown away or put in the
+// input's place with the input kept under its backup name.
+#include "driver/driver.h"
+
+#include "driver/messages.h"
+#include "platform/platform.h"
+
+namespace teko {
+
+Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count)
+{
+    if (deleted_count == 0) {
+        console_print(state.console, nothing_deleted_text);
+        std::string work_name = files.work.directory_path + "/" + files.work.hidden_name;
+        int error = platform::discard_work_file(files.work);
+        if (error != 0)
+            console_print(state.console, remove_failure_text, {SystemName{work_name}, platform::error_text(error)});
+        // The report is the record of what the run found: when it cannot be
+        // written, the run fails.
+        flush_text_writer(state.console.out);
+        return error != 0 || state.console.out.error != 0 ? Outcome::failed : Outcome::done;
+    }
+    console_print(state.console, deleted_count_text, {deleted_count});
+    // The summary is out before any file moves, whatever the placing does,
+    // and nothing is placed when it and the report could not be written.
+    flush_text_writer(state.console.out);
+    if (state.console.out.error != 0) {
+        platform::discard_work_file(files.work);
+        return Outcome::failed;
+    }
+    return replace_input(state, files);
+}
+
+Outcome replace_input(RunState& state, RunFiles& files)
+{
+    const SystemName input{files.input_name};
+    const SystemName backup{files.backup_name};
+    // The lock goes with the descriptor, which the placing closes: on some
+    // systems a file open here cannot be given a new name.
+    int held = files.held_input;
+    files.held_input = -1;
+    platform::PlaceResult result =
+        platform::place_work_file(files.work, files.input_name, files.backup_name, held, files.input);
+    std::string reason = result.error != 0 ? platform::error_text(result.error) : "";
+    switch (result.step) {
+    case platform::PlaceStep::placed:
+        return Outcome::done;
+    case platform::PlaceStep::input_changed:
+        console_print(state.console, input_changed_text, {input});
+        return Outcome::not_placed;
+    case platform::PlaceStep::backup_taken:
+        console_print(state.console, backup_exists_text, {backup});
+        console_print(state.console, input_unchanged_text, {input});
+        console_print(state.console, move_backup_text, {backup});
+        return Outcome::not_placed;
+    case platform::PlaceStep::backup_failed:
+        console_print(state.console, backup_failure_text, {backup, reason});
+        console_print(state.console, input_unchanged_text, {input});
+        return Outcome::not_placed;
+    case platform::PlaceStep::work_replaced:
+        console_print(state.console, work_replaced_text);
+        console_print(state.console, input_unchanged_text, {input});
+        return Outcome::failed;
+    case platform::PlaceStep::placing_failed:
+        console_print(state.console, placing_failure_text, {input, reason});
+        console_print(state.console, input_unchanged_text, {input});
+        return Outcome::not_placed;
+    case platform::PlaceStep::input_left_at_backup:
+        console_print(state.console, placing_failure_text, {input, reason});
+        console_print(state.console, input_at_backup_text, {backup});
+        return Outcome::not_placed;
+    case platform::PlaceStep::other_file_kept:
+        console_print(state.console, other_file_kept_text, {input, SystemName{result.left_name}});
+        console_print(state.console, input_at_backup_text, {backup});
+        return Outcome::failed;
+    case platform::PlaceStep::not_synced:
+        console_print(state.console, directory_sync_failure_text, {reason});
+        console_print(state.console, both_in_place_text, {input, backup});
+        return Outcome::failed;
+    }
+    return Outcome::failed;
+}
+
+}  // namespace teko

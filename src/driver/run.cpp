@@ -1,0 +1,193 @@
+// One run, from the open of its input to the placing of its files. The order
+// is fixed: the input is opened and locked before the work file is made, and
+// the work file is made before the pattern file is read.
+#include "driver/driver.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "driver/messages.h"
+#include "filter/file_names.h"
+#include "filter/messages.h"
+#include "filter/patterns.h"
+#include "filter/records.h"
+#include "platform/platform.h"
+
+namespace teko {
+
+namespace {
+
+// Times the name is opened again when it reaches another file than the one
+// locked: a run that places its file meanwhile changes it once, so a few
+// more mean someone keeps replacing it.
+constexpr int reopen_tries = 8;
+
+Outcome fail_run(RunState& state, std::string_view format, std::initializer_list<FormatArgument> arguments)
+{
+    console_print(state.console, format, arguments);
+    return Outcome::failed;
+}
+
+// Opens the input and locks it. The lock is on the file opened, so the name
+// must still reach that file once it is held: a run that placed its file
+// meanwhile left the locked one under the backup name. 0, or the error of
+// the lock (EWOULDBLOCK: another TEKO holds it), or -1 when the file cannot
+// be opened (errno set).
+int open_and_lock(RunState& state, RunFiles& files)
+{
+    for (int attempt = 0; attempt < reopen_tries; ++attempt) {
+        close_text_reader(state.input_file);
+        int fd = platform::open_input(files.input_name);
+        if (fd < 0)
+            return -1;
+        open_text_reader(state.input_file, fd);
+        files.held_input = platform::duplicate(state.input_file.fd);
+        if (files.held_input < 0)
+            return errno;
+        if (int error = platform::lock_input(files.held_input))
+            return error;
+        platform::FileIdentity named;
+        if (platform::file_identity(files.held_input, files.input) &&
+            platform::path_identity(files.input_name.c_str(), named) && platform::same_file(named, files.input))
+            return 0;
+        platform::close_file(files.held_input);
+        files.held_input = -1;
+    }
+    return EBUSY;
+}
+
+// True when standard output or standard error is the input, said on the
+// other one.
+bool output_is_input(RunState& state, const RunFiles& files)
+{
+    std::vector<std::string> names = {files.input_name};
+    return !streams_are_not_inputs(state, names);
+}
+
+}  // namespace
+
+void release_files(RunFiles& files)
+{
+    platform::discard_work_file(files.work);
+    if (files.held_input >= 0)
+        platform::close_file(files.held_input);
+    files.held_input = -1;
+}
+
+Outcome filter_file(RunState& state, const std::string& name, const char* argument_0, bool& ends_call)
+{
+    RunFiles files;
+    // A symbolic link is followed to the file it leads to: that file is
+    // filtered, its backup and its work file lie beside it, and its name is
+    // the one placed, so the link keeps leading to the log.
+    files.input_name = platform::final_target(name);
+    int locked = files.input_name.empty() ? -1 : open_and_lock(state, files);
+    if (locked == -1 && errno == EBUSY) {
+        release_files(files);
+        console_print(state.console, input_in_use_text, {SystemName{files.input_name}});
+        return fail_run(state, close_other_program_text, {});
+    }
+    if (locked == -1) {
+        release_files(files);
+        // One name is the classic call, answered by the help screen; among
+        // several, the name that cannot be opened is said and the next goes on.
+        if (state.several_inputs)
+            console_print(state.console, open_failure_text, {SystemName{name}});
+        else
+            show_help(state, pattern_file_for_help(argument_0));
+        return Outcome::failed;
+    }
+    if (locked != 0) {
+        release_files(files);
+        if (locked == EWOULDBLOCK)
+            return fail_run(state, input_busy_text, {SystemName{files.input_name}});
+        return fail_run(state, lock_failure_text, {SystemName{files.input_name}, platform::error_text(locked)});
+    }
+    // Checked again for this name as it is now: report lines written into
+    // the input would end up in the new file.
+    if (output_is_input(state, files)) {
+        release_files(files);
+        return Outcome::failed;
+    }
+    files.backup_name = backup_name_for(files.input_name);
+    if (platform::same_name(files.backup_name, files.input_name)) {
+        release_files(files);
+        console_print(state.console, input_is_own_backup_text, {SystemName{files.input_name}});
+        return fail_run(state, rename_input_text, {});
+    }
+
+    platform::CreateNotes notes;
+    if (int error = platform::create_work_file(files.input_name, files.held_input, files.work, notes)) {
+        release_files(files);
+        console_print(state.console, work_create_failure_text,
+                      {SystemName{files.work.directory_path}, platform::error_text(error)});
+        return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
+    }
+    if (!notes.owner_kept)
+        console_print(state.console, owner_not_kept_text,
+                      {SystemName{files.input_name}, platform::error_text(notes.owner_error)});
+    open_text_writer(state.work_file, platform::duplicate(files.work.fd));
+
+    std::string own_path = platform::own_executable_path(argument_0);
+    ends_call = true;
+    if (own_path.empty()) {
+        release_files(files);
+        return fail_run(state, open_failure_text, {SystemName{strip_extension(argument_0) + pattern_extension}});
+    }
+    if (!load_patterns(state, own_path)) {
+        release_files(files);
+        return Outcome::failed;
+    }
+    ends_call = false;
+    FilterResult filtered = filter_records(state.input_file, state.work_file, state.console, state.patterns);
+    if (filtered.carriage_returns_only)
+        console_print(state.console, carriage_returns_only_text);
+
+    int read_error = state.input_file.error;
+    close_text_reader(state.input_file);
+    int write_error = close_text_writer(state.work_file) ? 0 : state.work_file.error;
+    // Its times, then its data and times on disk, before any name changes:
+    // a power loss must not leave the input's name on an empty file.
+    if (write_error == 0 && read_error == 0 && filtered.deleted_count > 0)
+        write_error = platform::seal_work_file(files.work, files.input);
+    // An incomplete work file must never take the input's place.
+    if (read_error != 0 || write_error != 0) {
+        release_files(files);
+        if (read_error != 0)
+            console_print(state.console, input_read_failure_text,
+                          {SystemName{files.input_name}, platform::error_text(read_error)});
+        else
+            console_print(state.console, write_failure_text, {platform::error_text(write_error)});
+        return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
+    }
+    Outcome outcome = finish_run(state, files, filtered.deleted_count);
+    release_files(files);
+    return outcome;
+}
+
+bool streams_are_not_inputs(RunState& state, const std::vector<std::string>& names)
+{
+    platform::FileIdentity output;
+    platform::FileIdentity errors;
+    bool output_known = state.console.out.fd >= 0 && platform::file_identity(state.console.out.fd, output);
+    bool errors_known = platform::file_identity(platform::error_descriptor(), errors);
+    for (const std::string& name : names) {
+        platform::FileIdentity input;
+        std::string target = platform::final_target(name);
+        if (target.empty() || !platform::path_identity(target.c_str(), input))
+            continue;
+        bool into_output = output_known && platform::same_file(output, input);
+        bool into_errors = errors_known && platform::same_file(errors, input);
+        // Said on the stream that is not the file; where both are, nothing
+        // can be said without writing into it.
+        if (into_output && !into_errors)
+            print_on_error_stream(state, output_is_file_text, {SystemName{target}});
+        else if (into_errors && !into_output)
+            console_print(state.console, errors_into_file_text, {SystemName{target}});
+        if (into_output || into_errors)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace teko

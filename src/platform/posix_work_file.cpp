@@ -1,0 +1,563 @@
+// The work file on Linux and other POSIX systems: created in the input's own
+// directory, unnamed where the file system allows, and placed so that the
+// input's name never disappears.
+#include "platform/platform.h"
+#include "platform/posix_identity.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
+
+namespace teko::platform {
+
+namespace {
+
+// A hidden name: the prefix and random characters, so that no one can know
+// it beforehand and a file of that name left by a SIGKILL is told as TEKO's.
+constexpr char hidden_prefix[] = ".teko-";
+// Eight characters of 32: 2^40 names, so a taken one is met by chance only.
+constexpr int hidden_name_length = 8;
+// A directory would have to be flooded with such names to fill this many.
+constexpr int hidden_name_tries = 64;
+
+// The named work file a signal has to remove before the process ends. Set
+// and cleared with the signals blocked, so the handler never sees half.
+volatile sig_atomic_t armed = 0;
+int armed_directory = -1;
+int armed_fd = -1;
+char armed_name[sizeof hidden_prefix + hidden_name_length];
+
+const int interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void remove_on_interrupt(int signal)
+{
+    // Only the file this run made: the name must still reach it.
+    struct stat named;
+    struct stat written;
+    if (armed && ::fstat(armed_fd, &written) == 0 &&
+        ::fstatat(armed_directory, armed_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == written.st_dev && named.st_ino == written.st_ino)
+        ::unlinkat(armed_directory, armed_name, 0);
+    // SA_RESETHAND gave the signal back its default action; raised again, it
+    // ends the process once this handler returns, as it would have at first.
+    ::raise(signal);
+}
+
+void catch_interrupts()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    for (int signal : interrupt_signals) {
+        struct sigaction old_action;
+        if (::sigaction(signal, nullptr, &old_action) == 0 && old_action.sa_handler == SIG_IGN)
+            continue;  // ignored by whoever started TEKO (nohup): left so
+        struct sigaction action = {};
+        action.sa_handler = remove_on_interrupt;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+// Keeps the interrupting signals waiting while it lives: a name being given
+// or moved is never left half done by them.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : interrupt_signals)
+            sigaddset(&held, signal);
+        ::sigprocmask(SIG_BLOCK, &held, &before_);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+void arm(const WorkFile& work)
+{
+    std::memcpy(armed_name, work.hidden_name.c_str(), work.hidden_name.size() + 1);
+    armed_directory = work.directory;
+    armed_fd = work.fd;
+    armed = 1;
+}
+
+void disarm()
+{
+    armed = 0;
+}
+
+std::string random_hidden_name()
+{
+    static constexpr char characters[] = "abcdefghijklmnopqrstuvwxyz234567";
+    std::random_device random;
+    std::string name = hidden_prefix;
+    for (int at = 0; at < hidden_name_length; ++at)
+        name += characters[random() % 32];
+    return name;
+}
+
+void split_path(const std::string& path, std::string& directory, std::string& name)
+{
+    std::size_t slash = path.find_last_of('/');
+    directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool same_inode(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool same_inode(const struct stat& a, const FileIdentity& b)
+{
+    return static_cast<std::uint64_t>(a.st_dev) == b.device && static_cast<std::uint64_t>(a.st_ino) == b.file;
+}
+
+// True when `name` in `directory` is, itself, a name of the file `file`.
+bool name_reaches(int directory, const std::string& name, const FileIdentity& file)
+{
+    struct stat named;
+    return ::fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && same_inode(named, file);
+}
+
+bool name_reaches(int directory, const std::string& name, const struct stat& file)
+{
+    struct stat named;
+    return ::fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && same_inode(named, file);
+}
+
+bool proc_available()
+{
+    return ::access("/proc/self/fd", X_OK) == 0;
+}
+
+// Gives the open file `fd` the new name `name`, which a link never takes
+// from another file. 0 or the error; ENOENT when the system offers no way
+// to link by descriptor here.
+int link_descriptor(int fd, int directory, const char* name)
+{
+#if defined(AT_EMPTY_PATH)
+    // Allowed only with CAP_DAC_READ_SEARCH; otherwise ENOENT.
+    if (::linkat(fd, "", directory, name, AT_EMPTY_PATH) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return errno;
+#endif
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, path, directory, name, AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    return errno;
+}
+
+// Errors of link that say links cannot be used here at all (protected hard
+// links, too many links, file systems without them), as opposed to a name
+// that is taken or a disk that fails.
+bool links_unusable(int error)
+{
+    return error == EPERM || error == EMLINK || error == EOPNOTSUPP || error == ENOTSUP || error == EXDEV ||
+           error == ENOSYS;
+}
+
+// Renames within `directory`, failing with EEXIST when `to` exists.
+int rename_no_replace(int directory, const std::string& from, const std::string& to)
+{
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (::renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+#endif
+    // A file system that cannot refuse to replace and has no links either:
+    // the check and the rename are two steps, the best it allows.
+    struct stat existing;
+    if (::fstatat(directory, to.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(directory, from.c_str(), directory, to.c_str()) == 0 ? 0 : errno;
+}
+
+// Makes `backup` a second name of the input. By descriptor, so the name is
+// the input's whatever its own name reaches now; by name only where the
+// system offers no link by descriptor, checked afterwards by the caller.
+int link_input(int input_fd, int directory, const std::string& target, const std::string& backup)
+{
+    int error = link_descriptor(input_fd, directory, backup.c_str());
+    if (error != ENOENT || proc_available())
+        return error;
+    return ::linkat(directory, target.c_str(), directory, backup.c_str(), 0) == 0 ? 0 : errno;
+}
+
+int give_hidden_name(WorkFile& work)
+{
+    for (int attempt = 0; attempt < hidden_name_tries; ++attempt) {
+        std::string name = random_hidden_name();
+        int error = link_descriptor(work.fd, work.directory, name.c_str());
+        if (error == EEXIST)
+            continue;
+        if (error != 0)
+            return error;
+        work.hidden_name = name;
+        arm(work);
+        return 0;
+    }
+    return EEXIST;
+}
+
+// Forces the directory's names to stable storage; where the directory cannot
+// be opened for reading (mode 0300), its whole file system.
+int sync_names(const WorkFile& work)
+{
+    int fd = ::openat(work.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        int error = ::fsync(fd) == 0 ? 0 : errno;
+        ::close(fd);
+        return error;
+    }
+#if defined(__linux__)
+    return ::syncfs(work.fd) == 0 ? 0 : errno;
+#else
+    ::sync();
+    return 0;
+#endif
+}
+
+#if defined(__linux__)
+constexpr char acl_attribute[] = "system.posix_acl_access";
+
+// The value of the extended attribute `name` of `fd`, or false.
+bool attribute_value(int fd, const char* name, std::vector<char>& value)
+{
+    value.resize(256);
+    for (;;) {
+        ssize_t size = ::fgetxattr(fd, name, value.data(), value.size());
+        if (size >= 0) {
+            value.resize(static_cast<std::size_t>(size));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+        value.resize(value.size() * 4);
+    }
+}
+
+// Copies the access ACL of `from` to `to`, or takes away one `to` inherited
+// from its directory when `from` has none. False when `from` has an ACL that
+// `to` could not be given.
+bool copy_acl(int from, int to)
+{
+    std::vector<char> acl;
+    if (!attribute_value(from, acl_attribute, acl)) {
+        if (errno != ENODATA && errno != ENOTSUP)
+            return false;
+        ::fremovexattr(to, acl_attribute);
+        return true;
+    }
+    return ::fsetxattr(to, acl_attribute, acl.data(), acl.size(), 0) == 0;
+}
+
+// Copies every other extended attribute the system lets this process set:
+// user.* for the file's owner, trusted.* and security.* for root.
+void copy_attributes(int from, int to)
+{
+    std::vector<char> names(1024);
+    ssize_t size;
+    while ((size = ::flistxattr(from, names.data(), names.size())) < 0 && errno == ERANGE)
+        names.resize(names.size() * 4);
+    if (size <= 0)
+        return;
+    std::vector<char> value;
+    for (const char* name = names.data(); name < names.data() + size; name += std::strlen(name) + 1) {
+        if (std::strcmp(name, acl_attribute) == 0)
+            continue;
+        if (attribute_value(from, name, value))
+            ::fsetxattr(to, name, value.data(), value.size(), 0);
+    }
+}
+#else
+bool copy_acl(int, int)
+{
+    return true;
+}
+
+void copy_attributes(int, int) {}
+#endif
+
+// Gives the new file `fd` what the input `source` (open as `model`) has.
+int copy_ownership(int fd, int model, const struct stat& source, CreateNotes& notes)
+{
+    // Owner and group as root; the group alone where the caller belongs to it.
+    if (::fchown(fd, source.st_uid, source.st_gid) != 0) {
+        notes.owner_error = errno;
+        ::fchown(fd, static_cast<uid_t>(-1), source.st_gid);
+    }
+    struct stat created;
+    if (::fstat(fd, &created) != 0)
+        return errno;
+    notes.owner_kept = created.st_uid == source.st_uid;
+    if (!notes.owner_kept && notes.owner_error == 0)
+        notes.owner_error = EPERM;
+    copy_attributes(model, fd);
+    // The group bits are for the input's group and its ACL's entries; given
+    // to another group, or left without those entries, they would open the
+    // file to others, and the other bits would open it to the input's group,
+    // which they did not: only the owner's bits stay.
+    mode_t mode = source.st_mode & 0777;
+    if (!copy_acl(model, fd) || created.st_gid != source.st_gid)
+        mode &= 0700;
+    return ::fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
+void close_work(WorkFile& work)
+{
+    disarm();
+    if (work.fd >= 0)
+        ::close(work.fd);
+    if (work.directory >= 0)
+        ::close(work.directory);
+    work.fd = -1;
+    work.directory = -1;
+    work.hidden_name.clear();
+}
+
+// Removes the work file's name, if it still has one that reaches it.
+int remove_work_name(WorkFile& work)
+{
+    if (work.hidden_name.empty())
+        return 0;
+    struct stat written;
+    int error = 0;
+    if (::fstat(work.fd, &written) == 0 && name_reaches(work.directory, work.hidden_name, written) &&
+        ::unlinkat(work.directory, work.hidden_name.c_str(), 0) != 0)
+        error = errno;
+    disarm();
+    work.hidden_name.clear();
+    return error;
+}
+
+// Takes back a backup name this run made, while it is still the input's.
+void remove_backup(int directory, const std::string& backup, const FileIdentity& input)
+{
+    if (name_reaches(directory, backup, input))
+        ::unlinkat(directory, backup.c_str(), 0);
+}
+
+PlaceResult placed_by_exchange(WorkFile& work, const std::string& target, const std::string& backup,
+                               const FileIdentity& input, const struct stat& written, bool made_backup)
+{
+    auto undo = [&](PlaceStep step, int error) {
+        if (made_backup)
+            remove_backup(work.directory, backup, input);
+        return PlaceResult{step, error, {}};
+    };
+    if (!name_reaches(work.directory, target, input))
+        return undo(PlaceStep::input_changed, 0);
+    if (int error = work.hidden_name.empty() ? give_hidden_name(work) : 0)
+        return undo(PlaceStep::placing_failed, error);
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    if (::renameat2(work.directory, work.hidden_name.c_str(), work.directory, target.c_str(), RENAME_EXCHANGE) == 0) {
+        std::string old_name = work.hidden_name;
+        disarm();
+        work.hidden_name.clear();
+        if (!name_reaches(work.directory, target, written)) {
+            // Another file had taken the hidden name: it goes back where it was.
+            ::renameat2(work.directory, old_name.c_str(), work.directory, target.c_str(), RENAME_EXCHANGE);
+            return undo(PlaceStep::work_replaced, 0);
+        }
+        if (name_reaches(work.directory, old_name, input) && ::unlinkat(work.directory, old_name.c_str(), 0) == 0)
+            return {};
+        // The name was given to another file meanwhile, or the input's third
+        // name would not go: both stay, and the caller says where.
+        return {PlaceStep::other_file_kept, 0, work.directory_path + "/" + old_name};
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return undo(PlaceStep::placing_failed, errno);
+#endif
+    // No exchange here (NFS, older kernels): a rename that replaces the name,
+    // whose file is kept under the backup name.
+    if (!name_reaches(work.directory, target, input))
+        return undo(PlaceStep::input_changed, 0);
+    if (::renameat(work.directory, work.hidden_name.c_str(), work.directory, target.c_str()) != 0)
+        return undo(PlaceStep::placing_failed, errno);
+    disarm();
+    work.hidden_name.clear();
+    return {};
+}
+
+PlaceResult placed_by_renames(WorkFile& work, const std::string& target, const std::string& backup)
+{
+    if (int error = rename_no_replace(work.directory, target, backup))
+        return {error == EEXIST ? PlaceStep::backup_taken : PlaceStep::backup_failed, error, {}};
+    int error = work.hidden_name.empty() ? link_descriptor(work.fd, work.directory, target.c_str())
+                                         : rename_no_replace(work.directory, work.hidden_name, target);
+    if (error == 0) {
+        disarm();
+        work.hidden_name.clear();
+        return {};
+    }
+    bool back = rename_no_replace(work.directory, backup, target) == 0;
+    return {back ? PlaceStep::placing_failed : PlaceStep::input_left_at_backup, error, {}};
+}
+
+PlaceResult place(WorkFile& work, const std::string& target, const std::string& backup, int input_fd,
+                  const FileIdentity& input)
+{
+    // The input as it was read, whether looked at through the descriptor
+    // (a change by any name) or through its name (a file put in its place).
+    FileIdentity now;
+    if (!file_identity(input_fd, now) || !same_file_unchanged(now, input))
+        return {PlaceStep::input_changed, 0, {}};
+    struct stat named;
+    if (::fstatat(work.directory, target.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return {PlaceStep::input_changed, 0, {}};
+    FileIdentity named_identity;
+    fill_identity(named, named_identity);
+    if (!same_file_unchanged(named_identity, input))
+        return {PlaceStep::input_changed, 0, {}};
+    struct stat written;
+    if (::fstat(work.fd, &written) != 0)
+        return {PlaceStep::placing_failed, errno, {}};
+    if (!work.hidden_name.empty() && !name_reaches(work.directory, work.hidden_name, written))
+        return {PlaceStep::work_replaced, 0, {}};
+
+    int error = link_input(input_fd, work.directory, target, backup);
+    if (error == 0)
+        return placed_by_exchange(work, target, backup, input, written, true);
+    // A backup name that is already the input's (left by a run that ended
+    // right after making it) is as good as a new one.
+    if (error == EEXIST)
+        return name_reaches(work.directory, backup, input) ? placed_by_exchange(work, target, backup, input, written, false)
+                                                          : PlaceResult{PlaceStep::backup_taken, error, {}};
+    if (links_unusable(error))
+        return placed_by_renames(work, target, backup);
+    return {PlaceStep::backup_failed, error, {}};
+}
+
+}  // namespace
+
+int create_work_file(const std::string& target, int model, WorkFile& work, CreateNotes& notes)
+{
+    catch_interrupts();
+    struct stat source;
+    if (::fstat(model, &source) != 0)
+        return errno;
+    std::string name;
+    split_path(target, work.directory_path, name);
+#if defined(O_PATH)
+    // Enough to make, name and look up files in it, also in a directory that
+    // can be written but not read.
+    work.directory = ::open(work.directory_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+    work.directory = ::open(work.directory_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+    if (work.directory < 0)
+        return errno;
+    SignalsHeld held;
+    int fd = -1;
+#if defined(O_TMPFILE)
+    // Unnamed: nothing of it outlives the process until it is placed. Not
+    // O_EXCL, which would keep it from ever getting a name. Where it could
+    // be given a name neither by descriptor nor through /proc, it is no use.
+    fd = ::openat(work.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0 && !proc_available() && ::geteuid() != 0) {
+        ::close(fd);
+        fd = -1;
+        errno = EOPNOTSUPP;
+    }
+    if (fd < 0 && errno != EOPNOTSUPP && errno != ENOTSUP && errno != EISDIR && errno != EINVAL) {
+        int error = errno;
+        close_work(work);
+        return error;
+    }
+#endif
+    if (fd >= 0) {
+        work.fd = fd;
+    } else {
+        // A fresh hidden name, never one that exists, never through a link.
+        for (int attempt = 0; attempt < hidden_name_tries && work.fd < 0; ++attempt) {
+            std::string hidden = random_hidden_name();
+            fd = ::openat(work.directory, hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd < 0) {
+                int error = errno;
+                close_work(work);
+                return error;
+            }
+            work.fd = fd;
+            work.hidden_name = hidden;
+            arm(work);
+        }
+        if (work.fd < 0) {
+            close_work(work);
+            return EEXIST;
+        }
+    }
+    if (int error = copy_ownership(work.fd, model, source, notes)) {
+        remove_work_name(work);
+        close_work(work);
+        return error;
+    }
+    return 0;
+}
+
+int seal_work_file(WorkFile& work, const FileIdentity& input)
+{
+    struct timespec times[2];
+    times[0].tv_sec = input.accessed / 1000000000;
+    times[0].tv_nsec = input.accessed % 1000000000;
+    times[1].tv_sec = input.modified / 1000000000;
+    times[1].tv_nsec = input.modified % 1000000000;
+    if (::futimens(work.fd, times) != 0)
+        return errno;
+    // fsync, not fdatasync: the times must reach the disk with the data.
+    return ::fsync(work.fd) == 0 ? 0 : errno;
+}
+
+PlaceResult place_work_file(WorkFile& work, const std::string& target, const std::string& backup, int input_fd,
+                            const FileIdentity& input)
+{
+    SignalsHeld held;
+    std::string directory;
+    std::string target_name;
+    std::string backup_name;
+    split_path(target, directory, target_name);
+    split_path(backup, directory, backup_name);
+    PlaceResult result = place(work, target_name, backup_name, input_fd, input);
+    remove_work_name(work);
+    bool placed = result.step == PlaceStep::placed || result.step == PlaceStep::other_file_kept;
+    if (placed) {
+        if (int error = sync_names(work))
+            result = {PlaceStep::not_synced, error, {}};
+    }
+    close_work(work);
+    return result;
+}
+
+int discard_work_file(WorkFile& work)
+{
+    SignalsHeld held;
+    int error = work.fd >= 0 ? remove_work_name(work) : 0;
+    close_work(work);
+    return error;
+}
+
+}  // namespace teko::platform
