@@ -34,7 +34,6 @@ namespace teko::platform {
 
 namespace {
 
-constexpr unsigned code_page_utf8 = 65001;
 constexpr unsigned code_page_shift_jis = 932;
 
 std::wstring widen(std::string_view utf8)
@@ -211,34 +210,6 @@ std::size_t name_start(std::wstring_view path)
     return separator == std::wstring_view::npos ? 0 : separator + 1;
 }
 
-// Whether `name` matches `pattern` exactly as given (both already in upper
-// case): '*' takes any run of characters, '?' any one.
-bool matches_exactly(std::wstring_view name, std::wstring_view pattern)
-{
-    std::size_t at = 0;
-    std::size_t next = 0;
-    std::size_t star = std::wstring_view::npos;
-    std::size_t star_at = 0;
-    while (at < name.size()) {
-        if (next < pattern.size() && (pattern[next] == L'?' || pattern[next] == name[at])) {
-            ++at;
-            ++next;
-        } else if (next < pattern.size() && pattern[next] == L'*') {
-            star = next++;
-            star_at = at;
-        } else if (star != std::wstring_view::npos) {
-            // The last '*' takes one character more, and matching goes on after it.
-            next = star + 1;
-            at = ++star_at;
-        } else {
-            return false;
-        }
-    }
-    while (next < pattern.size() && pattern[next] == L'*')
-        ++next;
-    return next == pattern.size();
-}
-
 std::wstring upper_case(std::wstring_view text)
 {
     std::wstring upper(text);
@@ -252,12 +223,7 @@ std::wstring upper_case(std::wstring_view text)
 // every file, as cmd.exe's own commands do.
 bool long_name_matches(std::wstring_view name, std::wstring_view pattern)
 {
-    std::wstring upper_name = upper_case(name);
-    std::wstring upper_pattern = upper_case(pattern);
-    if (matches_exactly(upper_name, upper_pattern))
-        return true;
-    return upper_pattern.ends_with(L".*") &&
-           matches_exactly(upper_name, std::wstring_view(upper_pattern).substr(0, upper_pattern.size() - 2));
+    return wildcard_matches(upper_case(name), upper_case(pattern));
 }
 
 // Appends to `arguments` the files that `argument` names with a wildcard in
@@ -397,12 +363,14 @@ int open_input(const std::string& path)
     HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | DELETE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    return finish_open(handle, wide);
+    int fd = finish_open(handle, wide);
+    return fd >= 0 ? fd : -errno;
 }
 
 int duplicate(int fd)
 {
-    return ::_dup(fd);
+    int copy = ::_dup(fd);
+    return copy >= 0 ? copy : -errno;
 }
 
 int lock_input(int fd)
@@ -444,37 +412,20 @@ bool path_identity(const char* path, FileIdentity& identity)
 long read_some(int fd, void* buffer, std::size_t size)
 {
     unsigned count = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
-    return ::_read(fd, buffer, count);
+    int got = ::_read(fd, buffer, count);
+    return got >= 0 ? got : -errno;
 }
 
-long read_at(int fd, std::uint64_t offset, void* buffer, std::size_t size)
+long write_some(int fd, const void* data, std::size_t size)
 {
-    if (::_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0)
-        return -1;
-    return read_some(fd, buffer, size);
-}
-
-bool write_all(int fd, const void* data, std::size_t size)
-{
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        unsigned chunk = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
-        int count = ::_write(fd, bytes, chunk);
-        if (count < 0)
-            return false;
-        if (count == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes += count;
-        size -= static_cast<std::size_t>(count);
-    }
-    return true;
+    unsigned count = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
+    int written = ::_write(fd, data, count);
+    return written >= 0 ? written : -errno;
 }
 
 int close_file(int fd)
 {
-    return ::_close(fd) == 0 ? 0 : -1;
+    return ::_close(fd) == 0 ? 0 : errno;
 }
 
 std::string match_name_ignoring_case(const std::string& path)
@@ -814,16 +765,6 @@ int error_descriptor()
     int fd = ::_fileno(stderr);
     ::_setmode(fd, _O_BINARY);
     return fd;
-}
-
-bool console_wants_utf8_for(bool is_console, unsigned code_page)
-{
-    // Output that goes to a file or a pipe has no code page of its own and
-    // gets the Shift_JIS of the logs. A console gets UTF-8 only when it is set
-    // to it (chcp 65001); any other code page gets Shift_JIS too, since the
-    // report lines carry the logs' Shift_JIS bytes whatever TEKO does, and
-    // only code page 932 shows those.
-    return is_console && code_page == code_page_utf8;
 }
 
 bool console_wants_utf8()
