@@ -107,7 +107,7 @@ Outcome filter_file(RunState& state, const std::string& name, const char* argume
         release_files(files);
         if (locked.error == EWOULDBLOCK)
             return fail_run(state, input_busy_text, {SystemName{files.input_name}});
-        return fail_run(state, lock_failure_text, {SystemName{files.input_name}, platform::error_text(locked.error)});
+        return fail_run(state, lock_failure_text, {SystemName{files.input_name}, SystemName{platform::error_text(locked.error)}});
     }
     // Checked again for this name as it is now: report lines written into
     // the input would end up in the new file.
@@ -126,16 +126,16 @@ Outcome filter_file(RunState& state, const std::string& name, const char* argume
     if (int error = platform::create_work_file(files.input_name, files.held_input, files.work, notes)) {
         release_files(files);
         console_print(state.console, work_create_failure_text,
-                      {SystemName{files.work.directory_path}, platform::error_text(error)});
+                      {SystemName{files.work.directory_path}, SystemName{platform::error_text(error)}});
         return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
     }
     if (!notes.owner_kept)
         console_print(state.console, owner_not_kept_text,
-                      {SystemName{files.input_name}, platform::error_text(notes.owner_error)});
+                      {SystemName{files.input_name}, SystemName{platform::error_text(notes.owner_error)}});
     int writer_fd = platform::duplicate(files.work.fd);
     if (writer_fd < 0) {
         release_files(files);
-        console_print(state.console, write_failure_text, {platform::error_text(-writer_fd)});
+        console_print(state.console, write_failure_text, {SystemName{platform::error_text(-writer_fd)}});
         return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
     }
     open_text_writer(state.work_file, writer_fd);
@@ -167,9 +167,9 @@ Outcome filter_file(RunState& state, const std::string& name, const char* argume
         release_files(files);
         if (read_error != 0)
             console_print(state.console, input_read_failure_text,
-                          {SystemName{files.input_name}, platform::error_text(read_error)});
+                          {SystemName{files.input_name}, SystemName{platform::error_text(read_error)}});
         else
-            console_print(state.console, write_failure_text, {platform::error_text(write_error)});
+            console_print(state.console, write_failure_text, {SystemName{platform::error_text(write_error)}});
         return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
     }
     Outcome outcome = finish_run(state, files, filtered.deleted_count);

@@ -1,6 +1,7 @@
-// Which encoding a console wants, told from names and numbers alone: the
-// locale's name on POSIX systems, the console's code page on Windows. Pure
-// decisions, built and tested on every system.
+// What a console wants, told from names and numbers alone: the encoding from
+// the locale's name on POSIX systems or the console's code page on Windows,
+// and whether a Windows console closes with TEKO. Pure decisions, built and
+// tested on every system.
 #include "platform/platform.h"
 
 #include <string>
@@ -42,6 +43,11 @@ bool console_wants_utf8_for(bool is_console, unsigned code_page)
     // report lines carry the logs' Shift_JIS bytes whatever TEKO does, and
     // only code page 932 shows those.
     return is_console && code_page == code_page_utf8;
+}
+
+bool console_is_its_own_for(unsigned processes, bool streams_on_console, bool has_window, bool window_visible)
+{
+    return processes == 1 && streams_on_console && has_window && window_visible;
 }
 
 }  // namespace teko::platform

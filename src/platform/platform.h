@@ -191,6 +191,13 @@ bool console_wants_utf8_for_locale(std::string_view locale);
 // is or is not a console with output code page `code_page`.
 bool console_wants_utf8_for(bool is_console, unsigned code_page);
 
+// Whether a Windows console was made for TEKO alone, so that it closes when
+// TEKO ends and TEKO.EXE waits for a key: started from Explorer (a drop, a
+// double click), so that `processes` share it, standard input, output and
+// error are all on it (`streams_on_console`), and its window is visible;
+// never from a console, by a scheduler or with a stream redirected.
+bool console_is_its_own_for(unsigned processes, bool streams_on_console, bool has_window, bool window_visible);
+
 // Whether `name` matches the wildcard `pattern`, both in one case already:
 // '*' any run, '?' any one character, and a final ".*" matching a name
 // without one.
@@ -220,7 +227,9 @@ std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& writte
 // returns false.
 bool utf8_to_cp932(std::string_view text, std::string& out);
 
-// The system's description of an error number.
+// The system's description of an error number, in the user's language where
+// the system has one, as a name is (UTF-8 on Windows): shown through
+// name_for_console.
 std::string error_text(int error);
 
 }  // namespace teko::platform

@@ -234,6 +234,27 @@ TEST(ConsoleChoice, on_windows_utf8_only_for_a_console_set_to_code_page_65001)
             << c.is_console << " " << c.code_page;
 }
 
+TEST(ConsoleChoice, on_windows_a_key_is_waited_for_only_in_a_console_made_for_teko_alone)
+{
+    struct Case {
+        unsigned processes;
+        bool streams_on_console, has_window, window_visible;
+        bool waits;
+    };
+    const Case cases[] = {
+        {1, true, true, true, true},     // a drop onto TEKO.EXE, a double click
+        {2, true, true, true, false},    // typed in cmd.exe: the console stays
+        {1, false, true, true, false},   // output redirected
+        {1, true, true, false, false},   // a hidden window: a scheduler, a pseudo console
+        {1, true, false, false, false},  // no window of its own: the terminal that hosts it stays
+        {0, false, false, false, false}, // no console at all
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::console_is_its_own_for(c.processes, c.streams_on_console, c.has_window, c.window_visible),
+                  c.waits)
+            << c.processes << c.streams_on_console << c.has_window << c.window_visible;
+}
+
 TEST(Wildcards, star_and_question_mark_match_as_cmd_does)
 {
     // Names and patterns come in one case already; the Windows program folds
