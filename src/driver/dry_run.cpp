@@ -60,8 +60,8 @@ Outcome finish_dry_run(RunState& state, const RunFiles& files, std::uint64_t del
     }
     // The work file and the backup are made beside the input.
     std::string directory = directory_of(input_name);
-    if (platform::check_directory_writable(directory) != 0) {
-        console_warn(state.console, work_create_failure_text, {SystemName{directory}, platform::error_text(errno)});
+    if (int error = platform::check_directory_writable(directory)) {
+        console_warn(state.console, work_create_failure_text, {SystemName{directory}, SystemName{platform::error_text(error)}});
         console_warn(state.console, would_keep_text, {SystemName{input_name}});
         return Outcome::failed;
     }

@@ -126,7 +126,7 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
             // Said where it can still be read, with what became of this
             // run's file (a run whose report failed placed nothing) and of
             // the names left.
-            console_warn(state.console, console_failure_text, {platform::error_text(state.console.out.error)});
+            console_warn(state.console, console_failure_text, {SystemName{platform::error_text(state.console.out.error)}});
             console_warn(state.console, outcome == Outcome::done ? input_finished_text : input_unchanged_text,
                          {SystemName{name}});
             if (at + 1 < names.size())

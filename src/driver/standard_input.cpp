@@ -45,10 +45,10 @@ Outcome filter_standard_input(RunState& state, bool dry_run)
     flush_text_writer(text);
     Outcome outcome = Outcome::done;
     if (state.input_file.error != 0) {
-        console_warn(console, standard_input_failure_text, {platform::error_text(state.input_file.error)});
+        console_warn(console, standard_input_failure_text, {SystemName{platform::error_text(state.input_file.error)}});
         outcome = Outcome::failed;
     } else if (text.error != 0) {
-        console_warn(console, standard_output_failure_text, {platform::error_text(text.error)});
+        console_warn(console, standard_output_failure_text, {SystemName{platform::error_text(text.error)}});
         outcome = Outcome::failed;
     } else {
         if (filtered.carriage_returns_only)

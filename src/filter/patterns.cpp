@@ -117,7 +117,7 @@ std::string raw_rest(RunState& state, std::uint64_t offset)
     for (;;) {
         long got = platform::read_at(state.pattern_file.fd, offset + bytes.size(), block.data(), block.size());
         if (got < 0) {
-            state.pattern_file.error = errno;
+            state.pattern_file.error = static_cast<int>(-got);
             break;
         }
         if (got == 0)
@@ -221,9 +221,9 @@ bool load_pattern_file(RunState& state, const PatternPlace& place)
         return false;
     };
     if (place.unknown)
-        return refuse(open_failure_reason_text, {SystemName{state.pattern_path}, platform::error_text(ENOENT)});
+        return refuse(open_failure_reason_text, {SystemName{state.pattern_path}, SystemName{platform::error_text(ENOENT)}});
     if (!open_pattern_file(state, place.beside_program))
-        return refuse(open_failure_reason_text, {SystemName{state.pattern_path}, platform::error_text(errno)});
+        return refuse(open_failure_reason_text, {SystemName{state.pattern_path}, SystemName{platform::error_text(errno)}});
     // Another user's settings must never apply (sudo keeps HOME), nor ones
     // that someone else could have written into.
     if (place.per_user) {
@@ -243,7 +243,7 @@ bool load_pattern_file(RunState& state, const PatternPlace& place)
     int error = state.pattern_file.error;
     close_text_reader(state.pattern_file);
     if (error != 0)
-        return refuse(read_failure_text, {SystemName{state.pattern_path}, platform::error_text(error)});
+        return refuse(read_failure_text, {SystemName{state.pattern_path}, SystemName{platform::error_text(error)}});
     return true;
 }
 
