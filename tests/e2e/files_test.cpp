@@ -177,7 +177,7 @@ TEST(Names, an_input_named_in_another_case_is_found_only_on_windows)
     } else {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, console(shift_jis("A.LOGはオープンできません（No such file or directory）\r\n")));
+        EXPECT_EQ(result.err, console(shift_jis("A.LOGはオープンできません（" + missing_file_reason + "）\r\n")));
         EXPECT_EQ(scratch.read("a.log"), log_text);
     }
 }

@@ -38,6 +38,7 @@ inline const std::string names_locale = windows_program ? "C.UTF-8" : shift_jis_
 // Linux, the system's own text in the user's language on Windows (wine's, in
 // the Japanese locale of the runs).
 inline const std::string disk_full_reason = windows_program ? "ディスクがいっぱいです" : "No space left on device";
+inline const std::string missing_file_reason = windows_program ? "ファイルが見つかりません" : "No such file or directory";
 
 // A host path as the program under test names it: the same, or under wine
 // the Z: drive's form of it.

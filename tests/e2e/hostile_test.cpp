@@ -478,7 +478,7 @@ TEST(OwnPath, without_proc_argument_0_is_looked_up_and_resolved)
         {"PATH=" + elsewhere + ":$PATH exec teko a.LOG", 0, ""},
         {"exec ../elsewhere/teko a.LOG", 0, ""},
         {"exec -a nosuch " + scratch.program().string() + " a.LOG", 1,
-         "nosuch.cfg" + shift_jis("はオープンできません（No such file or directory）\r\n")},
+         "nosuch.cfg" + shift_jis("はオープンできません（" + missing_file_reason + "）\r\n")},
     };
     for (const Case& c : cases) {
         scratch.write("a.LOG", "kill me\nkeep\n");

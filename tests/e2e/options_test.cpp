@@ -103,7 +103,7 @@ TEST(Options, a_failure_goes_to_standard_error_when_standard_output_is_a_file)
     RunResult result = scratch.run({"a.LOG", "0416.log"}, {.output = report.string()});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(read_file(report), console("a.LOG:\n" + report_lines + summary + "0416.log:\n"));
-    EXPECT_EQ(result.err, console("0416.log" + shift_jis("はオープンできません（No such file or directory）\n")));
+    EXPECT_EQ(result.err, console("0416.log" + shift_jis("はオープンできません（" + missing_file_reason + "）\n")));
 }
 
 TEST(Options, console_lines_end_as_the_system_ends_them)
@@ -137,7 +137,7 @@ TEST(PatternFile, given_with_f_is_used_for_the_whole_call)
     }
     RunResult result = scratch.run({"-f", "nosuch.cfg", "a.LOG"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, console("nosuch.cfg" + shift_jis("はオープンできません（No such file or directory）\n")));
+    EXPECT_EQ(result.err, console("nosuch.cfg" + shift_jis("はオープンできません（" + missing_file_reason + "）\n")));
     // The help screen names the file a call with -f would read.
     result = scratch.run({"-f", program_view(other), "--help"});
     EXPECT_EQ(result.out, console(help_screen("help.sjis", program_view(fs::canonical(other)))));

@@ -47,8 +47,8 @@ TEST(Help, never_for_a_name_that_cannot_be_opened_which_is_named_with_the_reason
     };
     // NUL is the null device on Windows and a missing name elsewhere; wine
     // chooses its own errors for what is no file.
-    const Case cases[] = {{"NOSUCH.LOG", "No such file or directory"},
-                          {"0416.log", "No such file or directory"},
+    const Case cases[] = {{"NOSUCH.LOG", missing_file_reason},
+                          {"0416.log", missing_file_reason},
                           {"folder", windows_program ? "" : "Is a directory"},
                           {"pipe", windows_program ? "" : "通常のファイルではありません"},
                           {"NUL", windows_program ? "" : "No such file or directory"}};

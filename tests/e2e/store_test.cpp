@@ -66,9 +66,9 @@ TEST(Store, a_name_that_cannot_be_opened_is_said_and_the_next_goes_on)
 {
     struct Case {
         const char* name;
-        const char* reason;
+        std::string reason;
     };
-    const Case cases[] = {{"missing.LOG", "No such file or directory"},
+    const Case cases[] = {{"missing.LOG", missing_file_reason},
                           {"folder", windows_program ? "" : "Is a directory"},
                           {"pipe", windows_program ? "" : "通常のファイルではありません"}};
     for (const Case& c : cases) {
@@ -160,7 +160,7 @@ TEST(Store, a_pattern_file_that_cannot_be_opened_ends_the_call_before_any_name)
     RunResult result = scratch.run({"a.LOG", "b.LOG"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, console(cannot_open_because(program_view(scratch.pattern_path()), "No such file or directory")));
+    EXPECT_EQ(result.err, console(cannot_open_because(program_view(scratch.pattern_path()), missing_file_reason)));
     EXPECT_EQ(scratch.read("a.LOG"), log_text);
     EXPECT_EQ(scratch.read("b.LOG"), log_text);
     EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "b.LOG"}));
@@ -256,7 +256,7 @@ TEST(Store, a_wildcard_is_expanded_by_the_windows_program_and_left_to_the_shell_
         // one is a name like any other, and here no such file exists.
         RunResult result = scratch.run({"*.LOG"});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, console("*.LOG" + shift_jis("はオープンできません（No such file or directory）\r\n")));
+        EXPECT_EQ(result.err, console("*.LOG" + shift_jis("はオープンできません（" + missing_file_reason + "）\r\n")));
         EXPECT_EQ(scratch.read("a.LOG"), log_text);
         return;
     }

@@ -245,8 +245,9 @@ TEST(Where, a_log_another_program_holds_open_is_refused_before_any_filtering)
     ASSERT_TRUE(holder.read_at_least(4)) << "the helper could not open the log";
     RunResult result = scratch.run({"0416.LOG"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, shift_jis("0416.LOGは他のプログラムが開いているので処理できません。\r\n"
-                                    "  そのプログラムを閉じてから、もう一度実行して下さい。\r\n"));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, console(shift_jis("0416.LOGは他のプログラムが開いているので処理できません。\r\n"
+                                            "  そのプログラムを閉じてから、もう一度実行して下さい。\r\n")));
     EXPECT_EQ(scratch.read("0416.LOG"), log_text);
     EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"0416.LOG"});
 #endif
