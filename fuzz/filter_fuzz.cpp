@@ -27,33 +27,33 @@ namespace {
 constexpr std::size_t header_size = 4;
 
 // The matching texts of the pattern file, as the rule states them: one a
-// line but comments and empty lines; a UTF-8 file (a byte-order mark first,
-// which is dropped, or valid UTF-8 not all ASCII) adds each entry's CP932
-// form where it differs, after them all.
+// line but comments and empty lines. A file that begins with a UTF-16 mark
+// is that text; otherwise a UTF-8 byte-order mark first is dropped. Each
+// entry that is UTF-8 beyond ASCII adds its CP932 form where it differs,
+// after them all.
 std::vector<std::string> rule_entries(const std::string& pattern_file)
 {
-    std::vector<std::string> lines = teko::test::oracle_pattern_lines(pattern_file);
-    bool marked = !lines.empty() && lines[0].starts_with("\xEF\xBB\xBF");
-    if (marked) {
+    std::string start = pattern_file.substr(0, 2);
+    bool utf16 = start == "\xFF\xFE" || start == "\xFE\xFF";
+    std::vector<std::string> lines = teko::test::oracle_pattern_lines(
+        utf16 ? teko::test::oracle_utf16_to_utf8(pattern_file.substr(2), start == "\xFE\xFF") : pattern_file);
+    if (!utf16 && !lines.empty() && lines[0].starts_with("\xEF\xBB\xBF")) {
         lines[0].erase(0, 3);
         if (lines[0].empty())
             lines.erase(lines.begin());
     }
-    std::string text;
     std::vector<std::string> entries;
     for (const std::string& line : lines) {
-        text += line;
         std::string entry = teko::test::oracle_text(line);
         if (!entry.empty() && entry[0] != ';')
             entries.push_back(entry);
     }
-    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (marked || (!ascii && teko::test::is_utf8(text))) {
-        for (std::size_t i = 0, count = entries.size(); i < count; ++i) {
-            std::string form;
-            if (teko::cp932_form(entries[i], form) && form != entries[i])
-                entries.push_back(form);
-        }
+    for (std::size_t i = 0, count = entries.size(); i < count; ++i) {
+        const std::string& entry = entries[i];
+        bool ascii = std::all_of(entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        std::string form;
+        if (!ascii && teko::test::is_utf8(entry) && teko::cp932_form(entry, form) && form != entry)
+            entries.push_back(form);
     }
     return entries;
 }
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     teko::close_text_reader(state->pattern_file);
     std::vector<std::string> entries = rule_entries(pattern_file);
     check(state->patterns.entries == entries,
-          "one entry a line, comments and empty lines skipped, and their CP932 forms in a UTF-8 file");
+          "one entry a line, comments and empty lines skipped, UTF-16 decoded, and the CP932 forms of UTF-8 lines");
     teko::open_memory_reader(state->input_file, log, reader_block);
     teko::FilterResult result =
         teko::filter_records(state->input_file, state->work_file, state->console, state->patterns);
@@ -132,16 +132,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(result.carriage_returns_only == (has_carriage_return && !has_line_feed),
           "a log of CRs and no LF is told");
 
-    // The console holds nothing but report lines: "%5d: %-70s" and CR LF.
+    // The console holds nothing but report lines: "%5d: %-70s" and the
+    // console's line end.
     std::vector<bool> reported(lines.size());
     std::uint64_t report_lines = 0;
     std::uint64_t last_number = 0;
     std::size_t at = 0;
     while (at < console.size()) {
-        std::size_t end = console.find("\r\n", at);
-        check(end != std::string::npos, "each report line ends in CR LF");
+        std::size_t end = console.find(teko::console_line_end, at);
+        check(end != std::string::npos, "each report line ends in the console's line end");
         std::string line = console.substr(at, end - at);
-        at = end + 2;
+        at = end + teko::console_line_end.size();
         ++report_lines;
         std::size_t first_digit = line.find_first_not_of(' ');
         std::size_t colon = line.find(": ");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -109,13 +110,19 @@ std::string utf16_to_utf8(std::string_view bytes, bool big_endian)
     return text;
 }
 
-// Reads the rest of the open pattern file from `offset` on, as bytes.
-std::string raw_rest(RunState& state, std::uint64_t offset)
+// Reads up to `limit` bytes of the open pattern file from `offset` on, as
+// they stand, from the file or from the memory the reader serves.
+std::string raw_bytes(RunState& state, std::uint64_t offset, std::uint64_t limit)
 {
+    if (state.pattern_file.fd < 0) {
+        std::string_view memory = state.pattern_file.memory;
+        return std::string(memory.substr(std::min<std::uint64_t>(offset, memory.size()), limit));
+    }
     std::string bytes;
     std::vector<char> block(pattern_piece_size);
-    for (;;) {
-        long got = platform::read_at(state.pattern_file.fd, offset + bytes.size(), block.data(), block.size());
+    while (bytes.size() < limit) {
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), limit - bytes.size()));
+        long got = platform::read_at(state.pattern_file.fd, offset + bytes.size(), block.data(), want);
         if (got < 0) {
             state.pattern_file.error = static_cast<int>(-got);
             break;
@@ -155,25 +162,27 @@ void read_patterns(RunState& state)
     // The second forms follow all the entries; the order of entries decides
     // nothing.
     std::vector<std::string> second_forms;
+    // The mark is judged on the bytes as they stand: the text reader drops
+    // CRs, so its first line could show a mark the file does not begin with.
+    std::string start = raw_bytes(state, 0, utf16_little_endian_mark.size());
+    bool utf16 = start == utf16_little_endian_mark || start == utf16_big_endian_mark;
+    if (utf16) {
+        // The text reader would take a unit's 0x0D or 0x1A byte for a line's
+        // or the file's end, so the file is read as bytes.
+        std::string text = utf16_to_utf8(raw_bytes(state, start.size(), UINT64_MAX), start == utf16_big_endian_mark);
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            std::size_t end = rest.find('\n');
+            take_line(state, rest.substr(0, end), second_forms);
+            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        }
+    }
     RecordBuffer piece;
     size_record(piece, pattern_piece_size);
     bool first = true;
-    while (read_record(state.pattern_file, piece)) {
+    while (!utf16 && read_record(state.pattern_file, piece)) {
         if (first) {
             first = false;
-            std::string_view start(reinterpret_cast<const char*>(piece.bytes.get()), std::min<std::size_t>(piece.length, 2));
-            if (start == utf16_little_endian_mark || start == utf16_big_endian_mark) {
-                // The text reader would take a unit's 0x0D or 0x1A byte for a
-                // line's or the file's end, so the file is read as bytes.
-                std::string text = utf16_to_utf8(raw_rest(state, 2), start == utf16_big_endian_mark);
-                std::string_view rest = text;
-                while (!rest.empty()) {
-                    std::size_t end = rest.find('\n');
-                    take_line(state, rest.substr(0, end), second_forms);
-                    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-                }
-                break;
-            }
             drop_byte_order_mark(piece);
         }
         // A comment is read to its end but not kept.

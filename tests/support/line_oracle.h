@@ -80,6 +80,34 @@ inline std::vector<std::string> oracle_entries(const std::string& pattern_file)
     return entries;
 }
 
+// A UTF-16 text (its byte-order mark gone) in UTF-8, unit by unit: a pair
+// of surrogates is one character, a surrogate alone U+FFFD, and an odd last
+// byte nothing.
+inline std::string oracle_utf16_to_utf8(const std::string& bytes, bool big_endian)
+{
+    std::vector<std::uint32_t> units;
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        auto first = static_cast<unsigned char>(bytes[at]);
+        auto second = static_cast<unsigned char>(bytes[at + 1]);
+        units.push_back(big_endian ? first * 256u + second : second * 256u + first);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        std::uint32_t code = units[i];
+        bool high = code >= 0xD800 && code < 0xDC00;
+        if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
+            code = 0x10000 + (code - 0xD800) * 0x400 + (units[++i] - 0xDC00);
+        else if (code >= 0xD800 && code < 0xE000)
+            code = 0xFFFD;
+        int trailing = code < 0x80 ? 0 : code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+        static constexpr unsigned char lead[] = {0x00, 0xC0, 0xE0, 0xF0};
+        text.push_back(static_cast<char>(lead[trailing] | code >> (6 * trailing)));
+        for (int shift = 6 * (trailing - 1); shift >= 0; shift -= 6)
+            text.push_back(static_cast<char>(0x80 | (code >> shift & 0x3F)));
+    }
+    return text;
+}
+
 // True when `text` is whole, well-formed UTF-8.
 inline bool is_utf8(const std::string& text)
 {

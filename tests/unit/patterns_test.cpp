@@ -134,6 +134,7 @@ TEST_F(PatternFile, saved_as_utf8_each_entry_also_gets_its_cp932_form)
         {"UTF-16 whose units hold 0x0D and 0x1A bytes", std::string("\xFF\xFE\x0D\x4E\x1A\x4F\n\0", 8),
          {"不会", "\x95\x73\x89\xef"}},
         {"UTF-16 ends at U+001A", std::string("\xFF\xFE" "a\0\n\0\x1A\0b\0", 10), {"a"}},
+        {"a mark split by a CR is no mark", "\xFF\r\xFE" "a\n", {"\xFF\xFE" "a"}},
         {"a character cut by a line feed", "\xe3\x80\n\x91\n", {"\xe3\x80", "\x91"}},
         {"UTF-8 past 118 bytes stays whole", std::string(118, 'a') + "続\n",
          {std::string(118, 'a') + "続", std::string(118, 'a') + "\x91\xb1"}},
