@@ -106,7 +106,8 @@ bool path_identity(const char* path, FileIdentity& identity);
 // error negated.
 long read_some(int fd, void* buffer, std::size_t size);
 
-// Reads at most `size` bytes from `offset` on, as read_some does.
+// Reads at most `size` bytes from `offset` on, as read_some does, leaving the
+// descriptor's own position where it was.
 long read_at(int fd, std::uint64_t offset, void* buffer, std::size_t size);
 
 // Writes at most `size` bytes, at least one; returns the count or the error

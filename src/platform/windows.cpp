@@ -592,9 +592,15 @@ long read_some(int fd, void* buffer, std::size_t size)
 
 long read_at(int fd, std::uint64_t offset, void* buffer, std::size_t size)
 {
-    if (::_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0)
+    // As a positioned read elsewhere: the reader's own position stays where
+    // it was, so a look at the file's start can come before it reads.
+    __int64 position = ::_telli64(fd);
+    if (position < 0 || ::_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0)
         return -errno;
-    return read_some(fd, buffer, size);
+    long got = read_some(fd, buffer, size);
+    if (::_lseeki64(fd, position, SEEK_SET) < 0)
+        return -errno;
+    return got;
 }
 
 long write_some(int fd, const void* data, std::size_t size)
