@@ -14,7 +14,7 @@ Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count
         std::string work_name = files.work.directory_path + "/" + files.work.hidden_name;
         int error = platform::discard_work_file(files.work);
         if (error != 0)
-            console_print(state.console, remove_failure_text, {SystemName{work_name}, platform::error_text(error)});
+            console_warn(state.console, remove_failure_text, {SystemName{work_name}, SystemName{platform::error_text(error)}});
         // The report is the record of what the run found: when it cannot be
         // written, the run fails.
         flush_text_writer(state.console.out);
@@ -31,6 +31,8 @@ Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count
     return replace_input(state, files);
 }
 
+// What went wrong in the placing is said on standard error, after the
+// summary that standard output has already taken.
 Outcome replace_input(RunState& state, RunFiles& files)
 {
     const SystemName input{files.input_name};
@@ -46,36 +48,44 @@ Outcome replace_input(RunState& state, RunFiles& files)
     case platform::PlaceStep::placed:
         return Outcome::done;
     case platform::PlaceStep::input_changed:
-        console_print(state.console, input_changed_text, {input});
+        console_warn(state.console, input_changed_text, {input});
         return Outcome::not_placed;
     case platform::PlaceStep::backup_taken:
-        console_print(state.console, backup_exists_text, {backup});
-        console_print(state.console, input_unchanged_text, {input});
-        console_print(state.console, move_backup_text, {backup});
+        console_warn(state.console, backup_exists_text, {backup});
+        console_warn(state.console, input_unchanged_text, {input});
+        console_warn(state.console, move_backup_text, {backup});
         return Outcome::not_placed;
     case platform::PlaceStep::backup_failed:
-        console_print(state.console, backup_failure_text, {backup, reason});
-        console_print(state.console, input_unchanged_text, {input});
+        console_warn(state.console, backup_failure_text, {backup, SystemName{reason}});
+        console_warn(state.console, input_unchanged_text, {input});
+        return Outcome::not_placed;
+    case platform::PlaceStep::input_is_backup:
+        console_print(state.console, input_is_own_backup_text, {input});
+        if (result.left_name.empty())
+            console_print(state.console, input_unchanged_text, {input});
+        else
+            console_print(state.console, input_at_backup_text, {SystemName{result.left_name}});
+        console_print(state.console, rename_input_text, {});
         return Outcome::not_placed;
     case platform::PlaceStep::work_replaced:
-        console_print(state.console, work_replaced_text);
-        console_print(state.console, input_unchanged_text, {input});
+        console_warn(state.console, work_replaced_text);
+        console_warn(state.console, input_unchanged_text, {input});
         return Outcome::failed;
     case platform::PlaceStep::placing_failed:
-        console_print(state.console, placing_failure_text, {input, reason});
-        console_print(state.console, input_unchanged_text, {input});
+        console_warn(state.console, placing_failure_text, {input, SystemName{reason}});
+        console_warn(state.console, input_unchanged_text, {input});
         return Outcome::not_placed;
     case platform::PlaceStep::input_left_at_backup:
-        console_print(state.console, placing_failure_text, {input, reason});
-        console_print(state.console, input_at_backup_text, {backup});
+        console_warn(state.console, placing_failure_text, {input, SystemName{reason}});
+        console_warn(state.console, input_at_backup_text, {backup});
         return Outcome::not_placed;
     case platform::PlaceStep::other_file_kept:
-        console_print(state.console, other_file_kept_text, {input, SystemName{result.left_name}});
-        console_print(state.console, input_at_backup_text, {backup});
+        console_warn(state.console, other_file_kept_text, {input, SystemName{result.left_name}});
+        console_warn(state.console, input_at_backup_text, {backup});
         return Outcome::failed;
     case platform::PlaceStep::not_synced:
-        console_print(state.console, directory_sync_failure_text, {reason});
-        console_print(state.console, both_in_place_text, {input, backup});
+        console_warn(state.console, directory_sync_failure_text, {SystemName{reason}});
+        console_warn(state.console, both_in_place_text, {input, backup});
         return Outcome::failed;
     }
     return Outcome::failed;

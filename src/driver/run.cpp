@@ -1,6 +1,6 @@
 // One run, from the open of its input to the placing of its files. The order
-// is fixed: the input is opened and locked before the work file is made, and
-// the work file is made before the pattern file is read.
+// is fixed: the input is opened and locked before the work file is made. The
+// pattern file was read once, for the whole call, before the first run.
 #include "driver/driver.h"
 
 #include <cerrno>
@@ -22,38 +22,45 @@ namespace {
 // more mean someone keeps replacing it.
 constexpr int reopen_tries = 8;
 
+// Says a failure on standard error and gives the run's outcome.
 Outcome fail_run(RunState& state, std::string_view format, std::initializer_list<FormatArgument> arguments)
 {
-    console_print(state.console, format, arguments);
+    console_warn(state.console, format, arguments);
     return Outcome::failed;
 }
 
+// How opening the input ended: `opened` false when the file cannot be opened,
+// and `error` the reason, or the error of the lock (EWOULDBLOCK: another
+// TEKO holds it).
+struct OpenEnd {
+    bool opened = false;
+    int error = 0;
+};
+
 // Opens the input and locks it. The lock is on the file opened, so the name
 // must still reach that file once it is held: a run that placed its file
-// meanwhile left the locked one under the backup name. 0, or the error of
-// the lock (EWOULDBLOCK: another TEKO holds it), or -1 when the file cannot
-// be opened (errno set).
-int open_and_lock(RunState& state, RunFiles& files)
+// meanwhile left the locked one under the backup name.
+OpenEnd open_and_lock(RunState& state, RunFiles& files)
 {
     for (int attempt = 0; attempt < reopen_tries; ++attempt) {
         close_text_reader(state.input_file);
         int fd = platform::open_input(files.input_name);
         if (fd < 0)
-            return -1;
+            return {false, -fd};
         open_text_reader(state.input_file, fd);
         files.held_input = platform::duplicate(state.input_file.fd);
         if (files.held_input < 0)
-            return errno;
+            return {true, -files.held_input};
         if (int error = platform::lock_input(files.held_input))
-            return error;
+            return {true, error};
         platform::FileIdentity named;
         if (platform::file_identity(files.held_input, files.input) &&
             platform::path_identity(files.input_name.c_str(), named) && platform::same_file(named, files.input))
-            return 0;
+            return {true, 0};
         platform::close_file(files.held_input);
         files.held_input = -1;
     }
-    return EBUSY;
+    return {true, EBUSY};
 }
 
 // True when standard output or standard error is the input, said on the
@@ -74,34 +81,33 @@ void release_files(RunFiles& files)
     files.held_input = -1;
 }
 
-Outcome filter_file(RunState& state, const std::string& name, const char* argument_0, bool& ends_call)
+Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std::vector<std::string>& backups_taken)
 {
     RunFiles files;
     // A symbolic link is followed to the file it leads to: that file is
     // filtered, its backup and its work file lie beside it, and its name is
     // the one placed, so the link keeps leading to the log.
     files.input_name = platform::final_target(name);
-    int locked = files.input_name.empty() ? -1 : open_and_lock(state, files);
-    if (locked == -1 && errno == EBUSY) {
+    OpenEnd locked = files.input_name.empty() ? OpenEnd{false, ENOENT} : open_and_lock(state, files);
+    if (!locked.opened && locked.error == EBUSY) {
         release_files(files);
-        console_print(state.console, input_in_use_text, {SystemName{files.input_name}});
+        console_warn(state.console, input_in_use_text, {SystemName{files.input_name}});
         return fail_run(state, close_other_program_text, {});
     }
-    if (locked == -1) {
+    if (!locked.opened) {
         release_files(files);
-        // One name is the classic call, answered by the help screen; among
-        // several, the name that cannot be opened is said and the next goes on.
-        if (state.several_inputs)
-            console_print(state.console, open_failure_text, {SystemName{name}});
-        else
-            show_help(state, pattern_file_for_help(argument_0));
-        return Outcome::failed;
+        // The name as typed, and why: a typo, another case, a file held open.
+        // Only files are read: a FIFO or a device is refused as no file.
+        int error = locked.error != 0 ? locked.error : ENOENT;
+        if (error == EINVAL)
+            return fail_run(state, not_a_file_text, {SystemName{name}});
+        return fail_run(state, open_failure_reason_text, {SystemName{name}, SystemName{platform::error_text(error)}});
     }
-    if (locked != 0) {
+    if (locked.error != 0) {
         release_files(files);
-        if (locked == EWOULDBLOCK)
+        if (locked.error == EWOULDBLOCK)
             return fail_run(state, input_busy_text, {SystemName{files.input_name}});
-        return fail_run(state, lock_failure_text, {SystemName{files.input_name}, platform::error_text(locked)});
+        return fail_run(state, lock_failure_text, {SystemName{files.input_name}, SystemName{platform::error_text(locked.error)}});
     }
     // Checked again for this name as it is now: report lines written into
     // the input would end up in the new file.
@@ -112,36 +118,47 @@ Outcome filter_file(RunState& state, const std::string& name, const char* argume
     files.backup_name = backup_name_for(files.input_name);
     if (platform::same_name(files.backup_name, files.input_name)) {
         release_files(files);
-        console_print(state.console, input_is_own_backup_text, {SystemName{files.input_name}});
+        console_warn(state.console, input_is_own_backup_text, {SystemName{files.input_name}});
         return fail_run(state, rename_input_text, {});
+    }
+    if (dry_run) {
+        // Every line still goes through the loop, into nothing.
+        open_text_writer(state.work_file, -1);
+        FilterResult filtered = filter_records(state.input_file, state.work_file, state.console, state.patterns);
+        if (filtered.carriage_returns_only)
+            console_warn(state.console, carriage_returns_only_text);
+        int read_error = state.input_file.error;
+        close_text_reader(state.input_file);
+        Outcome outcome = read_error != 0 ? Outcome::failed
+                                          : finish_dry_run(state, files, filtered.deleted_count, backups_taken);
+        release_files(files);
+        if (read_error != 0)
+            return fail_run(state, input_read_failure_text,
+                            {SystemName{files.input_name}, SystemName{platform::error_text(read_error)}});
+        return outcome;
     }
 
     platform::CreateNotes notes;
     if (int error = platform::create_work_file(files.input_name, files.held_input, files.work, notes)) {
         release_files(files);
-        console_print(state.console, work_create_failure_text,
-                      {SystemName{files.work.directory_path}, platform::error_text(error)});
+        console_warn(state.console, work_create_failure_text,
+                      {SystemName{files.work.directory_path}, SystemName{platform::error_text(error)}});
         return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
     }
     if (!notes.owner_kept)
-        console_print(state.console, owner_not_kept_text,
-                      {SystemName{files.input_name}, platform::error_text(notes.owner_error)});
-    open_text_writer(state.work_file, platform::duplicate(files.work.fd));
+        console_warn(state.console, owner_not_kept_text,
+                      {SystemName{files.input_name}, SystemName{platform::error_text(notes.owner_error)}});
+    int writer_fd = platform::duplicate(files.work.fd);
+    if (writer_fd < 0) {
+        release_files(files);
+        console_warn(state.console, write_failure_text, {SystemName{platform::error_text(-writer_fd)}});
+        return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
+    }
+    open_text_writer(state.work_file, writer_fd);
 
-    std::string own_path = platform::own_executable_path(argument_0);
-    ends_call = true;
-    if (own_path.empty()) {
-        release_files(files);
-        return fail_run(state, open_failure_text, {SystemName{strip_extension(argument_0) + pattern_extension}});
-    }
-    if (!load_patterns(state, own_path)) {
-        release_files(files);
-        return Outcome::failed;
-    }
-    ends_call = false;
     FilterResult filtered = filter_records(state.input_file, state.work_file, state.console, state.patterns);
     if (filtered.carriage_returns_only)
-        console_print(state.console, carriage_returns_only_text);
+        console_warn(state.console, carriage_returns_only_text);
 
     int read_error = state.input_file.error;
     close_text_reader(state.input_file);
@@ -154,10 +171,10 @@ Outcome filter_file(RunState& state, const std::string& name, const char* argume
     if (read_error != 0 || write_error != 0) {
         release_files(files);
         if (read_error != 0)
-            console_print(state.console, input_read_failure_text,
-                          {SystemName{files.input_name}, platform::error_text(read_error)});
+            console_warn(state.console, input_read_failure_text,
+                          {SystemName{files.input_name}, SystemName{platform::error_text(read_error)}});
         else
-            console_print(state.console, write_failure_text, {platform::error_text(write_error)});
+            console_warn(state.console, write_failure_text, {SystemName{platform::error_text(write_error)}});
         return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
     }
     Outcome outcome = finish_run(state, files, filtered.deleted_count);
@@ -180,8 +197,10 @@ bool streams_are_not_inputs(RunState& state, const std::vector<std::string>& nam
         bool into_errors = errors_known && platform::same_file(errors, input);
         // Said on the stream that is not the file; where both are, nothing
         // can be said without writing into it.
+        // Standard output is not flushed here: what waits in it would go
+        // into the input.
         if (into_output && !into_errors)
-            print_on_error_stream(state, output_is_file_text, {SystemName{target}});
+            console_warn_only(state.console, output_is_file_text, {SystemName{target}});
         else if (into_errors && !into_output)
             console_print(state.console, errors_into_file_text, {SystemName{target}});
         if (into_output || into_errors)

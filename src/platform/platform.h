@@ -40,10 +40,24 @@ inline bool same_file_unchanged(const FileIdentity& a, const FileIdentity& b)
 void prepare_standard_streams();
 
 // The argument list as the system gave it, element 0 first, every element in
-// the encoding the rest of the program uses for names. On Windows, where the
-// command interpreter leaves wildcards to the program, a name whose file name
-// holds '*' or '?' stands for the files it matches.
+// the encoding the rest of the program uses for names, as typed.
 std::vector<std::string> program_arguments(int argument_count, char** arguments);
+
+// The names to filter, once the options are read. On Windows, where the
+// command interpreter leaves wildcards to the program, a name whose file name
+// holds '*' or '?' stands for the files it matches; elsewhere the shell has
+// done that, and the names are returned as they are.
+std::vector<std::string> expand_names(const std::vector<std::string>& names);
+
+// Where this user's own pattern file would be ($XDG_CONFIG_HOME/teko/teko.cfg,
+// ~/.config/teko/teko.cfg; %APPDATA%\teko\TEKO.cfg on Windows), or "" when
+// the environment names no such place.
+std::string user_pattern_file();
+
+// Whether the open file `fd` may be trusted as a user's own settings: owned
+// by the user running the program and writable by nobody else.
+enum class Ownership { own, other_owner, writable_by_others };
+Ownership ownership_of(int fd);
 
 // Full path of the running executable as the system knows it; where the
 // system cannot tell, `argument_0` (looked up in PATH when it has no
@@ -68,10 +82,11 @@ int open_regular_for_reading(const std::string& path);
 
 // Opens the input of a run as open_regular_for_reading does; on Windows with
 // delete access too, so that a program holding the log without letting it be
-// renamed is met now (EBUSY), before any filtering.
+// renamed is met now (EBUSY), before any filtering. The descriptor, or the
+// error negated.
 int open_input(const std::string& path);
 
-// A second descriptor of the same open file, or -1.
+// A second descriptor of the same open file, or the error negated.
 int duplicate(int fd);
 
 // Keeps a second TEKO off the open file `fd` until it is closed, without
@@ -83,15 +98,21 @@ int lock_input(int fd);
 bool file_identity(int fd, FileIdentity& identity);
 bool path_identity(const char* path, FileIdentity& identity);
 
-// Reads at most `size` bytes; returns the count, 0 at end of file, -1 on error.
+// Reads at most `size` bytes; returns the count, 0 at end of file, or the
+// error negated.
 long read_some(int fd, void* buffer, std::size_t size);
 
-// Reads at most `size` bytes from `offset` on.
+// Reads at most `size` bytes from `offset` on, as read_some does.
 long read_at(int fd, std::uint64_t offset, void* buffer, std::size_t size);
 
-// Writes every byte or returns false with errno set.
-bool write_all(int fd, const void* data, std::size_t size);
+// Writes at most `size` bytes, at least one; returns the count or the error
+// negated.
+long write_some(int fd, const void* data, std::size_t size);
 
+// Writes every byte; 0, or the error.
+int write_all(int fd, const void* data, std::size_t size);
+
+// 0, or the error of the close.
 int close_file(int fd);
 
 // The new file a run writes its kept lines into. It lies in the directory of
@@ -131,6 +152,7 @@ enum class PlaceStep {
     input_changed,       // the input is not what was read: nothing moved
     backup_taken,        // the backup name holds another file: nothing moved
     backup_failed,       // the backup could not be made: nothing moved
+    input_is_backup,     // the backup name is the input's own entry (a directory that ignores case): nothing moved
     work_replaced,       // the work file's name reached another file: nothing moved
     placing_failed,      // the work file could not take the name: the input is back under it
     input_left_at_backup,// as placing_failed, but the input could not go back: it is under the backup name only
@@ -141,7 +163,7 @@ enum class PlaceStep {
 struct PlaceResult {
     PlaceStep step = PlaceStep::placed;
     int error = 0;              // the reason, where a call failed
-    std::string left_name;      // other_file_kept: where that file is
+    std::string left_name;      // other_file_kept: where that file is; input_is_backup: where the input is, if not back
 };
 
 // Makes `backup` a name of the input, open as `input_fd` and seen as
@@ -168,33 +190,60 @@ std::string resolved_path(const std::string& path);
 // descriptor.
 int console_descriptor();
 
-// Standard error, for when standard output has failed or is refused.
+// Standard error, for failures and warnings.
 int error_descriptor();
 
-// True when the console expects UTF-8 rather than Shift_JIS: on POSIX the
-// locale's name decides, on Windows the console's code page.
-bool console_wants_utf8();
+// Standard input, taking bytes exactly as they come.
+int input_descriptor();
+
+// Standard output for bytes that must reach it exactly as written, even on
+// a console (the text of "-"), where console_descriptor's are shown as text.
+int raw_output_descriptor();
+
+// 0 when the directory `path` lets this process create names in it;
+// otherwise the error. Creates nothing.
+int check_directory_writable(const std::string& path);
+
+// True when the standard stream `fd` expects UTF-8 rather than Shift_JIS: on
+// POSIX the locale's name decides; on Windows a console always takes UTF-8
+// (it is written as Unicode), and output redirected from one follows its
+// output code page.
+bool console_wants_utf8(int fd);
+
+// True when `fd` is a terminal (a console on Windows).
+bool is_terminal(int fd);
+
+// Pure decisions behind the calls above, the same on every system and
+// tested on every host.
+
+// The choice console_wants_utf8 makes on POSIX for the locale name `locale`
+// (the first set of LC_ALL, LC_CTYPE and LANG): Shift_JIS for a Shift_JIS
+// codeset, UTF-8 for any other name, C and POSIX included.
+bool console_wants_utf8_for_locale(std::string_view locale);
+
+// The choice console_wants_utf8 makes on Windows for a standard stream that
+// is or is not a console, with the console's output code page `code_page`
+// (0 when the program has no console).
+bool console_wants_utf8_for(bool is_console, unsigned code_page);
+
+// Whether a Windows console was made for TEKO alone, so that it closes when
+// TEKO ends and TEKO.EXE waits for a key: started from Explorer (a drop, a
+// double click), so that `processes` share it, standard input, output and
+// error are all on it (`streams_on_console`), and its window is visible;
+// never from a console, by a scheduler or with a stream redirected.
+bool console_is_its_own_for(unsigned processes, bool streams_on_console, bool has_window, bool window_visible);
+
+// Whether `name` matches the wildcard `pattern`, both in one case already:
+// '*' any run, '?' any one character, and a final ".*" matching a name
+// without one.
+bool wildcard_matches(std::wstring_view name, std::wstring_view pattern);
 
 #if defined(_WIN32)
 // Whether the long file name `name` matches the wildcard `pattern` as
-// program_arguments expands it: '*' any run, '?' any one character, case
-// ignored, and a final ".*" matching a name without one.
+// program_arguments expands it: wildcard_matches, case ignored as the file
+// system ignores it.
 bool file_name_matches(std::string_view name, std::string_view pattern);
-
-// The choice console_wants_utf8 makes for a standard output that is or is
-// not a console with output code page `code_page`.
-bool console_wants_utf8_for(bool is_console, unsigned code_page);
-#else
-// The choice console_wants_utf8 makes for the locale name `locale` (the
-// first set of LC_ALL, LC_CTYPE and LANG): Shift_JIS for a Shift_JIS
-// codeset, UTF-8 for any other name, C and POSIX included.
-bool console_wants_utf8_for_locale(std::string_view locale);
 #endif
-
-// A name from the system (a path, an argument) as the console should show
-// it: the same bytes where names are bytes, converted where the system
-// speaks Unicode.
-std::string name_for_console(std::string_view name, bool utf8_console);
 
 // The system's converter for CP932, the Shift_JIS of Japanese systems. Takes
 // whole characters from the start of `bytes` and writes them as UTF-8 to
@@ -208,7 +257,8 @@ std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& writte
 // returns false.
 bool utf8_to_cp932(std::string_view text, std::string& out);
 
-// The system's description of an error number.
+// The system's description of an error number, in the user's language where
+// the system has one, as a name is (UTF-8 on Windows): shown as a SystemName.
 std::string error_text(int error);
 
 }  // namespace teko::platform

@@ -125,6 +125,32 @@ std::vector<std::string> program_arguments(int argument_count, char** arguments)
     return std::vector<std::string>(arguments, arguments + argument_count);
 }
 
+std::vector<std::string> expand_names(const std::vector<std::string>& names)
+{
+    return names;
+}
+
+std::string user_pattern_file()
+{
+    // A relative XDG_CONFIG_HOME would make the file depend on the current
+    // directory, so it is ignored, as the base directory rules say.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/')
+        return std::string(config) + "/teko/teko.cfg";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.config/teko/teko.cfg";
+    return {};
+}
+
+Ownership ownership_of(int fd)
+{
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid())
+        return Ownership::other_owner;
+    return (status.st_mode & (S_IWGRP | S_IWOTH)) != 0 ? Ownership::writable_by_others : Ownership::own;
+}
+
 void prepare_standard_streams()
 {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -199,12 +225,14 @@ int open_regular_for_reading(const std::string& path)
 
 int open_input(const std::string& path)
 {
-    return open_regular(path.c_str(), O_RDONLY);
+    int fd = open_regular(path.c_str(), O_RDONLY);
+    return fd >= 0 ? fd : -errno;
 }
 
 int duplicate(int fd)
 {
-    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    return copy >= 0 ? copy : -errno;
 }
 
 int lock_input(int fd)
@@ -244,8 +272,10 @@ long read_some(int fd, void* buffer, std::size_t size)
 {
     for (;;) {
         ssize_t count = ::read(fd, buffer, size);
-        if (count >= 0 || errno != EINTR)
+        if (count >= 0)
             return static_cast<long>(count);
+        if (errno != EINTR)
+            return -errno;
     }
 }
 
@@ -253,34 +283,27 @@ long read_at(int fd, std::uint64_t offset, void* buffer, std::size_t size)
 {
     for (;;) {
         ssize_t count = ::pread(fd, buffer, size, static_cast<off_t>(offset));
-        if (count >= 0 || errno != EINTR)
+        if (count >= 0)
             return static_cast<long>(count);
+        if (errno != EINTR)
+            return -errno;
     }
 }
 
-bool write_all(int fd, const void* data, std::size_t size)
+long write_some(int fd, const void* data, std::size_t size)
 {
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t count = ::write(fd, bytes, size);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (count == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes += count;
-        size -= static_cast<std::size_t>(count);
+    for (;;) {
+        ssize_t count = ::write(fd, data, size);
+        if (count >= 0)
+            return static_cast<long>(count);
+        if (errno != EINTR)
+            return -errno;
     }
-    return true;
 }
 
 int close_file(int fd)
 {
-    return ::close(fd) == 0 ? 0 : -1;
+    return ::close(fd) == 0 ? 0 : errno;
 }
 
 std::string match_name_ignoring_case(const std::string& path)
@@ -324,28 +347,27 @@ int error_descriptor()
     return STDERR_FILENO;
 }
 
-bool console_wants_utf8_for_locale(std::string_view locale)
+int input_descriptor()
 {
-    // Only the name counts, never whether the locale is installed: a minimal
-    // system without ja_JP.UTF-8 still has a UTF-8 terminal.
-    std::size_t dot = locale.find('.');
-    if (dot == std::string_view::npos)
-        return true;
-    std::string_view codeset = locale.substr(dot + 1, locale.find('@', dot) - dot - 1);
-    std::string folded;
-    for (char c : codeset) {
-        if (c == '-' || c == '_')
-            continue;
-        folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    }
-    static constexpr std::string_view shift_jis_names[] = {"sjis", "shiftjis", "cp932", "ms932", "windows31j", "pck"};
-    for (std::string_view name : shift_jis_names)
-        if (folded == name)
-            return false;
-    return true;
+    return STDIN_FILENO;
 }
 
-bool console_wants_utf8()
+int raw_output_descriptor()
+{
+    return STDOUT_FILENO;
+}
+
+int check_directory_writable(const std::string& path)
+{
+    return ::access(path.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+bool is_terminal(int fd)
+{
+    return ::isatty(fd) == 1;
+}
+
+bool console_wants_utf8(int)
 {
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(variable);
@@ -353,12 +375,6 @@ bool console_wants_utf8()
             return console_wants_utf8_for_locale(value);
     }
     return true;
-}
-
-std::string name_for_console(std::string_view name, bool)
-{
-    // Names are bytes here, shown as they are, like the input's own bytes.
-    return std::string(name);
 }
 
 std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& written)

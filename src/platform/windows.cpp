@@ -19,6 +19,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <fcntl.h>
@@ -34,7 +35,6 @@ namespace teko::platform {
 
 namespace {
 
-constexpr unsigned code_page_utf8 = 65001;
 constexpr unsigned code_page_shift_jis = 932;
 
 std::wstring widen(std::string_view utf8)
@@ -127,6 +127,42 @@ int error_from_system(DWORD error)
     }
 }
 
+// The Windows error an error number of error_from_system stands for, and
+// those the C library sets; 0 where there is none.
+DWORD system_error_for(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case EBUSY:
+        return ERROR_SHARING_VIOLATION;
+    case EACCES:
+        return ERROR_ACCESS_DENIED;
+    case EEXIST:
+        return ERROR_FILE_EXISTS;
+    case EXDEV:
+        return ERROR_NOT_SAME_DEVICE;
+    case ENOSPC:
+        return ERROR_DISK_FULL;
+    case EMFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case ENOTDIR:
+        return ERROR_DIRECTORY;
+    case EIO:
+        return ERROR_GEN_FAILURE;
+    case EBADF:
+        return ERROR_INVALID_HANDLE;
+    case EINVAL:
+        return ERROR_INVALID_PARAMETER;
+    default:
+        return 0;
+    }
+}
+
 int fail_closing(HANDLE handle, int error)
 {
     ::CloseHandle(handle);
@@ -211,34 +247,6 @@ std::size_t name_start(std::wstring_view path)
     return separator == std::wstring_view::npos ? 0 : separator + 1;
 }
 
-// Whether `name` matches `pattern` exactly as given (both already in upper
-// case): '*' takes any run of characters, '?' any one.
-bool matches_exactly(std::wstring_view name, std::wstring_view pattern)
-{
-    std::size_t at = 0;
-    std::size_t next = 0;
-    std::size_t star = std::wstring_view::npos;
-    std::size_t star_at = 0;
-    while (at < name.size()) {
-        if (next < pattern.size() && (pattern[next] == L'?' || pattern[next] == name[at])) {
-            ++at;
-            ++next;
-        } else if (next < pattern.size() && pattern[next] == L'*') {
-            star = next++;
-            star_at = at;
-        } else if (star != std::wstring_view::npos) {
-            // The last '*' takes one character more, and matching goes on after it.
-            next = star + 1;
-            at = ++star_at;
-        } else {
-            return false;
-        }
-    }
-    while (next < pattern.size() && pattern[next] == L'*')
-        ++next;
-    return next == pattern.size();
-}
-
 std::wstring upper_case(std::wstring_view text)
 {
     std::wstring upper(text);
@@ -252,12 +260,7 @@ std::wstring upper_case(std::wstring_view text)
 // every file, as cmd.exe's own commands do.
 bool long_name_matches(std::wstring_view name, std::wstring_view pattern)
 {
-    std::wstring upper_name = upper_case(name);
-    std::wstring upper_pattern = upper_case(pattern);
-    if (matches_exactly(upper_name, upper_pattern))
-        return true;
-    return upper_pattern.ends_with(L".*") &&
-           matches_exactly(upper_name, std::wstring_view(upper_pattern).substr(0, upper_pattern.size() - 2));
+    return wildcard_matches(upper_case(name), upper_case(pattern));
 }
 
 // Appends to `arguments` the files that `argument` names with a wildcard in
@@ -311,28 +314,149 @@ int finish_open(HANDLE handle, const std::wstring& wide)
     return descriptor_for(handle, _O_RDONLY);
 }
 
+// The full name of the file `path` leads to, every link resolved; "" when
+// it leads nowhere.
+std::string final_path(const std::string& path)
+{
+    HANDLE file = ::CreateFileW(system_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    wchar_t buffer[MAX_PATH];
+    std::wstring name;
+    DWORD length = ::GetFinalPathNameByHandleW(file, buffer, MAX_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length >= MAX_PATH) {
+        name.resize(length);
+        length = ::GetFinalPathNameByHandleW(file, name.data(), length, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        name.resize(length);
+    } else {
+        name.assign(buffer, length);
+    }
+    ::CloseHandle(file);
+    if (length == 0)
+        return {};
+    // The system answers in the "\\?\" form; users know the plain one.
+    if (name.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        name = L"\\\\" + name.substr(8);
+    else if (name.rfind(L"\\\\?\\", 0) == 0)
+        name = name.substr(4);
+    return to_utf8(name.c_str());
+}
+
+// True when the console was made for TEKO alone (console_is_its_own_for).
+bool console_is_its_own()
+{
+    DWORD processes[2];
+    DWORD count = ::GetConsoleProcessList(processes, 2);
+    bool on_console = true;
+    DWORD mode = 0;
+    for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE})
+        on_console = on_console && ::GetConsoleMode(::GetStdHandle(which), &mode);
+    HWND window = ::GetConsoleWindow();
+    return console_is_its_own_for(count, on_console, window != nullptr, window != nullptr && ::IsWindowVisible(window));
+}
+
+// Says so on standard error and waits for a key, so that the report and any
+// error can be read before the window closes.
+void wait_for_a_key()
+{
+    static constexpr wchar_t text[] = L"\r\n何かキーを押すと閉じます。";
+    DWORD written = 0;
+    ::WriteConsoleW(::GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(std::wcslen(text)), &written, nullptr);
+    HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    INPUT_RECORD record;
+    DWORD count = 0;
+    while (::ReadConsoleInputW(input, &record, 1, &count) && count == 1)
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown)
+            break;
+}
+
+// The start of a UTF-8 character that the end of the last write to each
+// standard console stream cut, taken up by the next write to it.
+std::string console_pending[3];
+
+// Writes UTF-8 text to a console as Unicode, which shows it whatever the
+// console's code page; a character cut between two writes waits for the rest.
+// 0, or the error.
+int write_console(HANDLE console, int fd, const char* bytes, std::size_t size)
+{
+    std::string text = std::move(console_pending[fd]);
+    console_pending[fd].clear();
+    text.append(bytes, size);
+    std::size_t whole = text.size();
+    // Back over at most three bytes of a character whose end is still to come.
+    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        unsigned char byte = static_cast<unsigned char>(text[text.size() - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        if (needed > back)
+            whole = text.size() - back;
+        break;
+    }
+    console_pending[fd] = text.substr(whole);
+    std::wstring wide = widen(std::string_view(text).substr(0, whole));
+    const wchar_t* at = wide.data();
+    std::size_t left = wide.size();
+    while (left > 0) {
+        DWORD chunk = left > 16384 ? 16384 : static_cast<DWORD>(left);
+        DWORD written = 0;
+        if (!::WriteConsoleW(console, at, chunk, &written, nullptr))
+            return error_from_system(::GetLastError());
+        if (written == 0)
+            return EIO;
+        at += written;
+        left -= written;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::vector<std::string> program_arguments(int, char**)
 {
     // The C library's own list is in the ANSI code page, which loses every
-    // character it lacks; the wide command line has them all. cmd.exe leaves
-    // wildcards to the program, and the program expands them itself, as a
-    // shell would elsewhere.
+    // character it lacks; the wide command line has them all. It is taken as
+    // typed: options are read from it before any wildcard is expanded.
     int count = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     std::vector<std::string> arguments;
     if (wide == nullptr)
         return arguments;
-    for (int at = 0; at < count; ++at) {
-        std::wstring_view argument = wide[at];
-        if (at > 0 && argument.find_first_of(L"*?", name_start(argument)) != std::wstring_view::npos)
-            expand_wildcards(wide[at], arguments);
-        else
-            arguments.push_back(to_utf8(wide[at]));
-    }
+    for (int at = 0; at < count; ++at)
+        arguments.push_back(to_utf8(wide[at]));
     ::LocalFree(wide);
     return arguments;
+}
+
+std::vector<std::string> expand_names(const std::vector<std::string>& names)
+{
+    // cmd.exe leaves wildcards to the program, and the program expands them
+    // itself, as a shell would elsewhere; what they yield is always a name.
+    std::vector<std::string> expanded;
+    for (const std::string& name : names) {
+        std::wstring argument = widen(name);
+        if (argument.find_first_of(L"*?", name_start(argument)) != std::wstring::npos)
+            expand_wildcards(argument.c_str(), expanded);
+        else
+            expanded.push_back(name);
+    }
+    return expanded;
+}
+
+std::string user_pattern_file()
+{
+    const wchar_t* application_data = ::_wgetenv(L"APPDATA");
+    if (application_data == nullptr || application_data[0] == L'\0')
+        return {};
+    return to_utf8(application_data) + "\\teko\\TEKO.cfg";
+}
+
+Ownership ownership_of(int)
+{
+    // A user's application data lies in the user's own profile, which others
+    // cannot write; Windows has no permission bits to check here.
+    return Ownership::own;
 }
 
 void prepare_standard_streams()
@@ -340,6 +464,9 @@ void prepare_standard_streams()
     give_null_device(stdin, "rb");
     give_null_device(stdout, "wb");
     give_null_device(stderr, "wb");
+    // A console that closes when TEKO ends would take the report with it.
+    if (console_is_its_own())
+        std::atexit(wait_for_a_key);
 }
 
 bool file_name_matches(std::string_view name, std::string_view pattern)
@@ -362,9 +489,13 @@ std::string own_executable_path(const std::string&)
 
 std::string final_target(const std::string& path)
 {
-    // The system follows a link when the file is opened; the link's own name
-    // is the one placed.
-    return path;
+    // A symbolic link (a reparse point) is resolved to the file it finally
+    // leads to, as on Linux, so that the backup and the work file lie beside
+    // the log and the link keeps leading to it.
+    DWORD attributes = ::GetFileAttributesW(system_path(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return path;
+    return final_path(path);
 }
 
 bool is_path_separator(char c)
@@ -397,12 +528,14 @@ int open_input(const std::string& path)
     HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | DELETE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    return finish_open(handle, wide);
+    int fd = finish_open(handle, wide);
+    return fd >= 0 ? fd : -errno;
 }
 
 int duplicate(int fd)
 {
-    return ::_dup(fd);
+    int copy = ::_dup(fd);
+    return copy >= 0 ? copy : -errno;
 }
 
 int lock_input(int fd)
@@ -444,37 +577,31 @@ bool path_identity(const char* path, FileIdentity& identity)
 long read_some(int fd, void* buffer, std::size_t size)
 {
     unsigned count = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
-    return ::_read(fd, buffer, count);
+    int got = ::_read(fd, buffer, count);
+    return got >= 0 ? got : -errno;
 }
 
 long read_at(int fd, std::uint64_t offset, void* buffer, std::size_t size)
 {
     if (::_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0)
-        return -1;
+        return -errno;
     return read_some(fd, buffer, size);
 }
 
-bool write_all(int fd, const void* data, std::size_t size)
+long write_some(int fd, const void* data, std::size_t size)
 {
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        unsigned chunk = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
-        int count = ::_write(fd, bytes, chunk);
-        if (count < 0)
-            return false;
-        if (count == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes += count;
-        size -= static_cast<std::size_t>(count);
+    if ((fd == 1 || fd == 2) && is_terminal(fd)) {
+        int error = write_console(handle_of(fd), fd, static_cast<const char*>(data), size);
+        return error == 0 ? static_cast<long>(size) : -error;
     }
-    return true;
+    unsigned count = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
+    int written = ::_write(fd, data, count);
+    return written >= 0 ? written : -errno;
 }
 
 int close_file(int fd)
 {
-    return ::_close(fd) == 0 ? 0 : -1;
+    return ::_close(fd) == 0 ? 0 : errno;
 }
 
 std::string match_name_ignoring_case(const std::string& path)
@@ -485,29 +612,8 @@ std::string match_name_ignoring_case(const std::string& path)
 
 std::string resolved_path(const std::string& path)
 {
-    HANDLE file = ::CreateFileW(system_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return path;
-    wchar_t buffer[MAX_PATH];
-    std::wstring final_path;
-    DWORD length = ::GetFinalPathNameByHandleW(file, buffer, MAX_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length >= MAX_PATH) {
-        final_path.resize(length);
-        length = ::GetFinalPathNameByHandleW(file, final_path.data(), length, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        final_path.resize(length);
-    } else {
-        final_path.assign(buffer, length);
-    }
-    ::CloseHandle(file);
-    if (length == 0)
-        return path;
-    // The system answers in the "\\?\" form; users know the plain one.
-    if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0)
-        final_path = L"\\\\" + final_path.substr(8);
-    else if (final_path.rfind(L"\\\\?\\", 0) == 0)
-        final_path = final_path.substr(4);
-    return to_utf8(final_path.c_str());
+    std::string full = final_path(path);
+    return full.empty() ? path : full;
 }
 
 // The work file. It lies beside the log under a fresh hidden name, created
@@ -816,30 +922,46 @@ int error_descriptor()
     return fd;
 }
 
-bool console_wants_utf8_for(bool is_console, unsigned code_page)
+bool console_wants_utf8(int fd)
 {
-    // Output that goes to a file or a pipe has no code page of its own and
-    // gets the Shift_JIS of the logs. A console gets UTF-8 only when it is set
-    // to it (chcp 65001); any other code page gets Shift_JIS too, since the
-    // report lines carry the logs' Shift_JIS bytes whatever TEKO does, and
-    // only code page 932 shows those.
-    return is_console && code_page == code_page_utf8;
+    return console_wants_utf8_for(is_terminal(fd), ::GetConsoleOutputCP());
 }
 
-bool console_wants_utf8()
+bool is_terminal(int fd)
 {
-    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
-    bool is_console = out != nullptr && out != INVALID_HANDLE_VALUE && ::GetConsoleMode(out, &mode);
-    return console_wants_utf8_for(is_console, is_console ? ::GetConsoleOutputCP() : 0);
+    HANDLE handle = handle_of(fd);
+    return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
 }
 
-std::string name_for_console(std::string_view name, bool utf8_console)
+int input_descriptor()
 {
-    if (utf8_console)
-        return std::string(name);
-    std::wstring wide = widen(name);
-    return narrow(wide.data(), wide.size(), code_page_shift_jis);
+    // Text mode would drop CRs and stop at 0x1A.
+    int fd = ::_fileno(stdin);
+    ::_setmode(fd, _O_BINARY);
+    return fd;
+}
+
+int raw_output_descriptor()
+{
+    // A descriptor of its own: only the standard descriptors' console output
+    // is converted to Unicode.
+    int fd = ::_dup(::_fileno(stdout));
+    if (fd < 0)
+        return ::_fileno(stdout);
+    ::_setmode(fd, _O_BINARY);
+    return fd;
+}
+
+int check_directory_writable(const std::string& path)
+{
+    // Only whether it is a folder: what its access list allows shows only
+    // when a name is created, and a folder's read-only attribute means
+    // nothing to the file system.
+    DWORD attributes = ::GetFileAttributesW(system_path(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return error_from_system(::GetLastError());
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? 0 : ENOTDIR;
 }
 
 std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& written)
@@ -893,7 +1015,23 @@ bool utf8_to_cp932(std::string_view text, std::string& out)
 
 std::string error_text(int error)
 {
-    return std::strerror(error);
+    // The system's own text, in the user's language, for the Windows error
+    // the number stands for; the C library's only where there is none.
+    DWORD code = system_error_for(error);
+    wchar_t* text = nullptr;
+    DWORD length = code == 0 ? 0
+                             : ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                                    FORMAT_MESSAGE_IGNORE_INSERTS,
+                                                nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0)
+        return std::strerror(error);
+    std::wstring reason(text, length);
+    ::LocalFree(text);
+    // It comes as a sentence with its line end; it stands in brackets here.
+    while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n' || reason.back() == L' ' ||
+                               reason.back() == L'.' || reason.back() == L'\u3002'))
+        reason.pop_back();
+    return to_utf8(reason.c_str());
 }
 
 }  // namespace teko::platform

@@ -35,6 +35,8 @@ constexpr char digit_pairs[] = "000102030405060708091011121314151617181920212223
 
 void print_report_line(Console& console, std::uint64_t line_number, const Excerpt& excerpt)
 {
+    if (console.quiet)
+        return;
     TextWriter& out = console.out;
     unsigned char spare[longest_report_line];
     bool in_place = out.block_size >= longest_report_line;
@@ -74,6 +76,11 @@ void print_report_line(Console& console, std::uint64_t line_number, const Excerp
         std::memcpy(field, excerpt.bytes, excerpt.length);
         at += excerpt_width;
     }
+    // A log's bytes must not move a terminal's cursor or forge a line there;
+    // redirected output keeps them.
+    if (console.terminal)
+        at = static_cast<std::size_t>(field - line) +
+             hide_control_bytes(field, at - static_cast<std::size_t>(field - line), console.utf8);
     std::memcpy(line + at, console_line_end.data(), console_line_end.size());
     at += console_line_end.size();
     if (in_place)

@@ -27,8 +27,7 @@ void emit(TextWriter& writer, const void* data, std::size_t size)
     if (writer.error != 0 || size == 0)
         return;
     if (writer.fd >= 0) {
-        if (!platform::write_all(writer.fd, data, size))
-            writer.error = errno != 0 ? errno : EIO;
+        writer.error = platform::write_all(writer.fd, data, size);
     } else if (writer.memory != nullptr) {
         writer.memory->append(static_cast<const char*>(data), size);
     }
@@ -119,8 +118,9 @@ void write_record(TextWriter& writer, const RecordBuffer& record)
 bool close_text_writer(TextWriter& writer)
 {
     flush_text_writer(writer);
-    if (writer.fd >= 0 && platform::close_file(writer.fd) != 0 && writer.error == 0)
-        writer.error = errno != 0 ? errno : EIO;
+    int close_error = writer.fd >= 0 ? platform::close_file(writer.fd) : 0;
+    if (writer.error == 0)
+        writer.error = close_error;
     writer.fd = -1;
     writer.memory = nullptr;
     writer.block.reset();

@@ -80,6 +80,34 @@ Running::Running(const Scratch& scratch, const std::vector<std::string>& argumen
                 _exit(127);
             close(file);
         }
+        if (!options.input.empty()) {
+            int file = open(options.input.c_str(), O_RDONLY);
+            if (file < 0)
+                _exit(127);
+            if (options.input_through_pipe) {
+                int feed[2];
+                if (pipe(feed) != 0)
+                    _exit(127);
+                if (fork() == 0) {
+                    // Holding none of the test's pipes, it cannot keep the
+                    // test waiting once the program is gone.
+                    close(feed[0]);
+                    close(1);
+                    close(2);
+                    char buffer[65536];
+                    for (ssize_t got; (got = read(file, buffer, sizeof buffer)) > 0;)
+                        if (write(feed[1], buffer, static_cast<std::size_t>(got)) != got)
+                            _exit(1);
+                    _exit(0);
+                }
+                close(feed[1]);
+                close(file);
+                file = feed[0];
+            }
+            if (dup2(file, 0) < 0)
+                _exit(127);
+            close(file);
+        }
         if (options.close_standard_streams)
             for (int fd = 0; fd <= 2; ++fd)
                 close(fd);
@@ -95,6 +123,10 @@ Running::Running(const Scratch& scratch, const std::vector<std::string>& argumen
         if (options.file_size_limit >= 0) {
             rlimit limit = {static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.address_space_limit >= 0) {
+            rlimit limit = {static_cast<rlim_t>(options.address_space_limit), static_cast<rlim_t>(options.address_space_limit)};
+            setrlimit(RLIMIT_AS, &limit);
         }
         if (options.open_files_limit >= 0) {
             rlimit limit = {static_cast<rlim_t>(options.open_files_limit), static_cast<rlim_t>(options.open_files_limit)};
