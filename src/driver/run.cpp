@@ -22,6 +22,12 @@ namespace {
 // more mean someone keeps replacing it.
 constexpr int reopen_tries = 8;
 
+// How much of a work file is written before the system is asked to start
+// writing it back: with 8 MiB the final sync of a 256 MiB log on a disk
+// waits for a few milliseconds instead of a tenth of a second, and a small
+// log asks nothing before its end.
+constexpr std::uint64_t write_back_interval = 8 << 20;
+
 Outcome fail_run(RunState& state, std::string_view format, std::initializer_list<FormatArgument> arguments)
 {
     console_print(state.console, format, arguments);
@@ -127,6 +133,7 @@ Outcome filter_file(RunState& state, const std::string& name, const char* argume
         console_print(state.console, owner_not_kept_text,
                       {SystemName{files.input_name}, platform::error_text(notes.owner_error)});
     open_text_writer(state.work_file, platform::duplicate(files.work.fd));
+    state.work_file.write_back_every = write_back_interval;
 
     std::string own_path = platform::own_executable_path(argument_0);
     ends_call = true;

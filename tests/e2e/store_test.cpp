@@ -212,6 +212,26 @@ TEST(Store, a_run_refused_on_an_error_path_leaves_no_file_open)
     EXPECT_EQ(scratch.read("log0.SAV"), log_text);
 }
 
+TEST(Store, more_logs_than_may_be_open_at_once_are_all_cleaned)
+{
+    if (windows_program)
+        GTEST_SKIP() << "the limit on open files is a POSIX one, and wine itself needs more than it leaves";
+    // A placed log's descriptor and lock must go with it, or a store larger
+    // than the limit fails part-way.
+    Scratch scratch;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back("log" + std::to_string(i) + ".LOG");
+        scratch.write(names.back(), log_text);
+    }
+    RunResult result = scratch.run(names, {.open_files_limit = 16});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    for (const std::string& name : names) {
+        EXPECT_EQ(scratch.read(name), filtered) << name;
+        EXPECT_EQ(scratch.read(name.substr(0, name.size() - 4) + ".SAV"), log_text) << name;
+    }
+}
+
 TEST(Store, hidden_files_keep_backups_of_their_own)
 {
     Scratch scratch;
