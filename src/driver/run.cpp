@@ -80,8 +80,11 @@ void release_files(RunFiles& files)
     files.held_input = -1;
 }
 
-Outcome filter_file(RunState& state, const std::string& name, const char* argument_0, bool& ends_call)
+Outcome filter_file(RunState& state, const std::string& name, const char* argument_0, bool& ends_call,
+                    PlacingWindow* window)
 {
+    if (window != nullptr && window->capacity < 2)
+        window = nullptr;
     RunFiles files;
     // A symbolic link is followed to the file it leads to: that file is
     // filtered, its backup and its work file lie beside it, and its name is
@@ -153,10 +156,13 @@ Outcome filter_file(RunState& state, const std::string& name, const char* argume
     int read_error = state.input_file.error;
     close_text_reader(state.input_file);
     int write_error = close_text_writer(state.work_file) ? 0 : state.work_file.error;
+    files.work_size = state.work_file.written;
     // Its times, then its data and times on disk, before any name changes:
-    // a power loss must not leave the input's name on an empty file.
+    // a power loss must not leave the input's name on an empty file. A run
+    // whose placing waits has its data synced with the window's.
     if (write_error == 0 && read_error == 0 && filtered.deleted_count > 0)
-        write_error = platform::seal_work_file(files.work, files.input);
+        write_error = window != nullptr ? platform::stamp_work_file(files.work, files.input)
+                                        : platform::seal_work_file(files.work, files.input);
     // An incomplete work file must never take the input's place.
     if (read_error != 0 || write_error != 0) {
         release_files(files);
@@ -167,7 +173,7 @@ Outcome filter_file(RunState& state, const std::string& name, const char* argume
             console_print(state.console, write_failure_text, {platform::error_text(write_error)});
         return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
     }
-    Outcome outcome = finish_run(state, files, filtered.deleted_count);
+    Outcome outcome = finish_run(state, files, filtered.deleted_count, window);
     release_files(files);
     return outcome;
 }

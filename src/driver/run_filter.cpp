@@ -50,20 +50,32 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
     if (!streams_are_not_inputs(state, names))
         return Outcome::failed;
     bool several = argument_count > 2;
+    // Among several names the placing of finished runs waits in a window,
+    // so that one wait for the disk serves many runs; one name is placed
+    // at its run's end.
+    PlacingWindow window;
+    if (several)
+        window = make_placing_window();
     Outcome call = Outcome::done;
     for (const std::string& name : names) {
+        // A file already waiting is placed before it is read again: the same
+        // log named twice, or a link to it.
+        if (window_holds(window, name))
+            place_window(state, window);
         start_run(state);
         state.several_inputs = several;
         if (several)
             console_print(state.console, input_header_text, {SystemName{name}});
         bool ends_call = false;
-        Outcome outcome = filter_file(state, name, arguments[0], ends_call);
+        Outcome outcome = filter_file(state, name, arguments[0], ends_call, &window);
         // Each file's output is out before the next begins; output that can
         // no longer be written fails the call here rather than go unseen.
         flush_text_writer(state.console.out);
         if (state.console.out.error != 0) {
-            // Said where it can still be read; a run whose report failed
-            // placed nothing (finish_run).
+            // The runs whose report and summary were written are placed; the
+            // one whose report failed placed nothing (finish_run).
+            place_window(state, window);
+            // Said where it can still be read.
             print_on_error_stream(state, console_failure_text, {platform::error_text(state.console.out.error)});
             if (outcome != Outcome::done)
                 print_on_error_stream(state, input_unchanged_text, {SystemName{name}});
@@ -73,7 +85,8 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
         if (ends_call)
             break;
     }
-    return call;
+    place_window(state, window);
+    return worst(call, window.placed);
 }
 
 }  // namespace teko

@@ -180,6 +180,10 @@ int finish_placing(WorkFile& work, bool sync_names);
 // How many files this process may have open at once.
 std::size_t open_file_limit();
 
+// How many work files may be held at once and still be taken away when the
+// process is interrupted.
+std::size_t work_files_held_at_once();
+
 // Closes and removes the work file; 0 or the error of the removal.
 int discard_work_file(WorkFile& work);
 

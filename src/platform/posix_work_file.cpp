@@ -618,6 +618,11 @@ bool same_directory(const WorkFile& a, const WorkFile& b)
            ::fstat(b.directory, &second) == 0 && same_inode(first, second);
 }
 
+std::size_t work_files_held_at_once()
+{
+    return armed_slots;
+}
+
 int finish_placing(WorkFile& work, bool sync_now)
 {
     int error = sync_now ? sync_names(work) : 0;

@@ -800,6 +800,12 @@ int finish_placing(WorkFile& work, bool)
     return 0;
 }
 
+std::size_t work_files_held_at_once()
+{
+    // The console's handler deletes the one work file armed.
+    return 1;
+}
+
 std::size_t open_file_limit()
 {
     return static_cast<std::size_t>(::_getmaxstdio());

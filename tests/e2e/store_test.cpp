@@ -87,10 +87,17 @@ TEST(Store, a_taken_backup_name_keeps_that_input_and_says_so_as_for_one_name)
     scratch.write("b.SAV", "older backup\r\n");
     RunResult result = scratch.run({"a.LOG", "b.LOG", "c.LOG"});
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(result.out, header("a.LOG") + cleaned + header("b.LOG") + cleaned +
-                              shift_jis("  b.SAVは既にあります。\r\n  b.LOGは変更していません。\r\n"
-                                        "  b.SAVを移動するか削除してから、もう一度実行して下さい。\r\n") +
-                              header("c.LOG") + cleaned);
+    // Every run's report and summary as they are made; what the placing of
+    // those that waited found, after them, headed by the log's name.
+    // On Windows each run is placed at its end and says so there.
+    const std::string said = shift_jis("  b.SAVは既にあります。\r\n  b.LOGは変更していません。\r\n"
+                                       "  b.SAVを移動するか削除してから、もう一度実行して下さい。\r\n");
+    if (windows_program) {
+        EXPECT_EQ(result.out, header("a.LOG") + cleaned + header("b.LOG") + cleaned + said + header("c.LOG") + cleaned);
+    } else {
+        EXPECT_EQ(result.out, header("a.LOG") + cleaned + header("b.LOG") + cleaned + header("c.LOG") + cleaned);
+        EXPECT_EQ(result.err, header("b.LOG") + said);
+    }
     EXPECT_EQ(scratch.read("b.LOG"), log_text);
     EXPECT_EQ(scratch.read("b.SAV"), "older backup\r\n");
     EXPECT_EQ(scratch.read("a.LOG"), filtered);

@@ -5,6 +5,7 @@
 //   TEKO_SHIM_NO_TMPFILE=1         an unnamed file (O_TMPFILE) fails with EOPNOTSUPP, as on NFS
 //   TEKO_SHIM_RENAMEAT2_EINVAL=1   renameat2 fails with EINVAL, as on NFS
 //   TEKO_SHIM_LINK_FAILS=suffix    linkat to a name ending so fails with EPERM (protected hard links)
+//   TEKO_SHIM_RENAME_FAILS=suffix  renameat and renameat2 to a name ending so fail with EIO
 //   TEKO_SHIM_UNLINK_FAILS=a,b*    unlinkat of these existing names (b*: names that begin with b) fails with EIO
 //   TEKO_SHIM_FSYNC_FAILS=what     fsync of a file (what=file) or of a directory (what=directory) fails with EIO
 //   TEKO_SHIM_LOG=path             one line per call below
@@ -123,6 +124,10 @@ int renameat2(int from_directory, const char* from, int to_directory, const char
         errno = EINVAL;
         return -1;
     }
+    if (ends_with_setting("TEKO_SHIM_RENAME_FAILS", to)) {
+        errno = EIO;
+        return -1;
+    }
     using Renameat2 = int (*)(int, const char*, int, const char*, unsigned);
     int result = next<Renameat2>("renameat2")(from_directory, from, to_directory, to, flags);
     after_call();
@@ -132,6 +137,10 @@ int renameat2(int from_directory, const char* from, int to_directory, const char
 int renameat(int from_directory, const char* from, int to_directory, const char* to)
 {
     log_call(std::string("renameat ") + from + " " + to);
+    if (ends_with_setting("TEKO_SHIM_RENAME_FAILS", to)) {
+        errno = EIO;
+        return -1;
+    }
     int result = next<int (*)(int, const char*, int, const char*)>("renameat")(from_directory, from, to_directory, to);
     after_call();
     return result;
