@@ -5,7 +5,8 @@
 //
 // SCENARIO is "prompts" (a ">next" line and an empty line about every 24
 // lines), "alternate" (every other line is a prompt) or "long" (every line
-// 400 to 2,000 bytes, prompts too, about one in 24 a prompt). WHAT is "log"
+// 400 to 2,000 bytes, prompts too, about one in 24 a prompt); with "-lf"
+// after it the lines end in LF instead of CR LF. WHAT is "log"
 // (the input), "work" (the filtered text TEKO leaves under the input's
 // name), "report" (its report lines), "count" (how many lines it deletes) or
 // "patterns" (a pattern file of 1,000 entries for the log: 999 that begin
@@ -114,7 +115,9 @@ struct Model {
     bool after_match = false;
     std::string out;
 
-    // `text` is a line without its CR LF.
+    std::string line_end;
+
+    // `text` is a line without its line end.
     void take_line(const std::string& text, bool want_work, bool want_report)
     {
         ++line_number;
@@ -124,7 +127,7 @@ struct Model {
         after_match = !(after_match && blank) && matched;
         if (!remove) {
             if (want_work)
-                out += text + "\r\n";
+                out += text + line_end;
             return;
         }
         ++deleted;
@@ -157,7 +160,7 @@ void write_patterns(Random& random)
 
 int usage()
 {
-    std::fputs("usage: make_log prompts|alternate|long MIB log|work|report|count|patterns [SEED]\n", stderr);
+    std::fputs("usage: make_log prompts|alternate|long[-lf] MIB log|work|report|count|patterns [SEED]\n", stderr);
     return 2;
 }
 
@@ -171,6 +174,11 @@ int main(int argc, char** argv)
     double mebibytes = std::atof(argv[2]);
     std::string what = argv[3];
     std::uint64_t seed = argc == 5 ? std::strtoull(argv[4], nullptr, 10) : 416;
+    std::string line_end = "\r\n";
+    if (scenario.ends_with("-lf")) {
+        scenario.resize(scenario.size() - 3);
+        line_end = "\n";
+    }
     bool alternate = scenario == "alternate";
     bool long_lines = scenario == "long";
     if ((!alternate && !long_lines && scenario != "prompts") || mebibytes <= 0 ||
@@ -188,6 +196,7 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     Model model;
+    model.line_end = line_end;
     std::string line;
     std::string log;
     auto size = static_cast<std::uint64_t>(mebibytes * 1024 * 1024);
@@ -208,10 +217,10 @@ int main(int argc, char** argv)
                 line.clear();  // an empty line inside the text: always kept
         }
         log += line;
-        log += "\r\n";
+        log += line_end;
         model.take_line(line, want_work, want_report);
         if (prompt && !alternate && !long_lines) {
-            log += "\r\n";
+            log += line_end;
             model.take_line("", want_work, want_report);
             until_prompt = random.between(18, 30);
         }

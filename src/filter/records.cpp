@@ -8,11 +8,36 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <utility>
 
 #include "textio/line_copy.h"
 
 namespace teko {
+
+namespace {
+
+// The deletion rule, the one place it is written: the empty line right after
+// a line that matched goes, and so does every line that begins with an
+// entry. `after_match` carries from one line to the next; `matches` is asked
+// only when the answer depends on it. Returns whether the line goes.
+template <class Matches>
+bool decide_line(bool& after_match, bool empty, Matches&& matches)
+{
+    if (after_match && empty) {
+        after_match = false;
+        return true;
+    }
+    after_match = matches();
+    return after_match;
+}
+
+void take_excerpt(const unsigned char* text, std::size_t length, Excerpt& excerpt)
+{
+    excerpt.bytes = text;
+    excerpt.length = std::min(length, excerpt_width);
+    excerpt.cut = length > excerpt_width;
+}
+
+}  // namespace
 
 bool match_record(const PatternList& list, const RecordBuffer& record)
 {
@@ -26,11 +51,9 @@ bool check_follow_blank(const RecordBuffer& record)
 
 void make_excerpt(const RecordBuffer& record, Excerpt& excerpt)
 {
-    excerpt.bytes = record.bytes.get();
-    excerpt.length = std::min(record.length, excerpt_width);
     // The record holds more than the excerpt whenever the line goes on past
     // it (filter_records gives it room for one byte more).
-    excerpt.cut = record.length > excerpt_width;
+    take_excerpt(record.bytes.get(), record.length, excerpt);
 }
 
 FilterResult filter_records(TextReader& input_file, TextWriter& work_file, Console& console,
@@ -45,57 +68,74 @@ FilterResult filter_records(TextReader& input_file, TextWriter& work_file, Conso
     // excerpt: the decision never needs more.
     RecordBuffer record;
     size_record(record, std::max(patterns.longest, excerpt_width + 1));
-    // The first bytes after which a line as read may still begin with an
-    // entry: those of entries, and a CR, which matching passes over.
+    auto report = [&](const Excerpt& excerpt) {
+        print_report_line(console, line_number, excerpt);
+        ++deleted_count;
+    };
+    // The first bytes of a line as read that may begin one with an entry:
+    // those of entries, and a CR, which matching passes over.
     bool may_begin[256];
     std::copy(std::begin(patterns.starts.first_byte), std::end(patterns.starts.first_byte), may_begin);
     may_begin[carriage_return] = true;
-    // Lines that are plainly kept go in runs, straight from the reader's
-    // block; every other line is taken into the record and decided below.
-    // An empty entry keeps no line, so then there are no runs.
+    // Lines the block holds whole are decided where they stand, when their
+    // CRs, if any, stand only at their end or past the bytes matching needs;
+    // every other line is taken into the record. An empty entry
+    // matches every line, which the first-byte test cannot tell.
+    // The bytes matching looks at, and at least the first: a line as read
+    // whose first of them holds no CR is its own text for matching.
+    const std::size_t matched_bytes = std::max<std::size_t>(patterns.longest, 1);
+    auto decide_in_block = [&](const unsigned char* line, std::size_t length) {
+        // Not empty, and its first byte begins no entry: kept.
+        if (length > 0 && !may_begin[line[0]]) {
+            ++line_number;
+            after_match = false;
+            return LineFate::keep;
+        }
+        std::size_t text = length;
+        if (length == 0 || has_carriage_return(line, std::min(length, matched_bytes))) {
+            // The CRs at the end are no part of the text; any other CR among
+            // the bytes matching looks at sends the line the slow way.
+            while (text > 0 && line[text - 1] == carriage_return)
+                --text;
+            if (has_carriage_return(line, std::min(text, matched_bytes)))
+                return LineFate::take_slow;
+        }
+        ++line_number;
+        if (!decide_line(after_match, text == 0, [&] { return begins_with_entry(patterns, line, text); }))
+            return LineFate::keep;
+        while (text > 0 && line[text - 1] == carriage_return)
+            --text;
+        Excerpt excerpt;
+        if (has_carriage_return(line, std::min(text, excerpt_width + 1))) {
+            // CRs among the bytes the report shows: they are left out in a
+            // copy, in the record, which holds nothing now.
+            std::size_t shown = 0;
+            for (std::size_t at = 0; at < text && shown <= excerpt_width; ++at)
+                if (line[at] != carriage_return)
+                    record.bytes[shown++] = line[at];
+            take_excerpt(record.bytes.get(), shown, excerpt);
+        } else {
+            take_excerpt(line, text, excerpt);
+        }
+        report(excerpt);
+        return LineFate::drop;
+    };
     bool runs = !patterns.has_empty_entry;
     for (;;) {
-        bool begun = false;
-        if (runs) {
-            // Plainly kept: not the empty line right after a match, and
-            // beginning with no entry. A CR among the bytes an entry would
-            // cover leaves the question to the record.
-            bool empty_goes = after_match;
-            KeptRun run = copy_kept_lines(
-                input_file, work_file, record, [&](const unsigned char* line, std::size_t length) {
-                    if (length == 0)
-                        return !std::exchange(empty_goes, false);
-                    empty_goes = false;
-                    if (!may_begin[line[0]])
-                        return true;
-                    if (line[0] == carriage_return ||
-                        std::memchr(line, carriage_return, std::min(length, patterns.longest)) != nullptr)
-                        return false;
-                    return !begins_with_line_start(patterns.starts, line, length);
-                });
-            if (run.lines != 0) {
-                line_number += run.lines;
-                after_match = false;
-            }
-            begun = run.line_begun;
-        }
-        if (!begun && !read_record(input_file, record))
+        if (runs)
+            pass_whole_lines(input_file, work_file, decide_in_block);
+        if (!read_record(input_file, record))
             break;
         ++line_number;
-        if (after_match && check_follow_blank(record)) {
-            delete_current = true;
-            after_match = false;
-        } else {
-            delete_current = after_match = match_record(patterns, record);
-        }
+        delete_current = decide_line(after_match, check_follow_blank(record),
+                                     [&] { return match_record(patterns, record); });
         if (!delete_current) {
             write_record(work_file, record);
             copy_rest_of_line(input_file, work_file);
         } else {
             Excerpt excerpt;
             make_excerpt(record, excerpt);
-            print_report_line(console, line_number, excerpt);
-            ++deleted_count;
+            report(excerpt);
             skip_rest_of_line(input_file);
         }
     }

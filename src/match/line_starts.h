@@ -58,6 +58,8 @@ struct LineStarts {
     // A set of up to four beginnings of up to eight bytes each, the usual
     // pattern file, is tried whole, each by one comparison of keys (see
     // key_of), without the index: `few` is how many, 0 for any other set.
+    // The benchmark's log with every other line a prompt ran 10% slower
+    // through the index.
     std::size_t few = 0;
     std::uint64_t few_keys[4] = {};
     std::uint64_t few_masks[4] = {};   // the key's bits that the beginning fills

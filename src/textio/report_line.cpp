@@ -21,6 +21,16 @@ constexpr std::size_t number_width = 5;
 constexpr std::size_t longest_report_line =
     sizeof(CountDigits::bytes) + 2 + utf8_excerpt_capacity(excerpt_width) + console_line_end.size();
 
+// Two digits a step, in 32 bits once the number fits them: a report line
+// may come for every line read, and the number's digits cost more than the
+// rest of the line without it (measured with callgrind on the benchmark's
+// log with every other line deleted: 163 instructions a report line digit
+// by digit, 133 two at a time).
+constexpr char digit_pairs[] = "00010203040506070809101112131415161718192021222324"
+                               "25262728293031323334353637383940414243444546474849"
+                               "50515253545556575859606162636465666768697071727374"
+                               "75767778798081828384858687888990919293949596979899";
+
 }  // namespace
 
 void print_report_line(Console& console, std::uint64_t line_number, const Excerpt& excerpt)
@@ -29,11 +39,28 @@ void print_report_line(Console& console, std::uint64_t line_number, const Excerp
     unsigned char spare[longest_report_line];
     bool in_place = out.block_size >= longest_report_line;
     unsigned char* line = in_place ? reserve_bytes(out, longest_report_line) : spare;
-    CountDigits digits;
-    std::string_view number = format_count(line_number, digits);
-    std::size_t at = std::max(number.size(), number_width);
-    std::memset(line, ' ', at - number.size());
-    std::memcpy(line + at - number.size(), number.data(), number.size());
+    // The digits are written from the right into a field of spaces, then
+    // moved into the line by one copy of fixed size: the bytes it carries
+    // past the number are overwritten by what follows.
+    unsigned char number[2 * sizeof(CountDigits::bytes)];
+    std::memset(number, ' ', sizeof number);
+    unsigned char* digit = number + sizeof(CountDigits::bytes);
+    std::uint64_t rest = line_number;
+    while (rest > 0xFFFFFFFFu) {
+        digit -= 2;
+        std::memcpy(digit, digit_pairs + 2 * (rest % 100), 2);
+        rest /= 100;
+    }
+    auto small = static_cast<std::uint32_t>(rest);
+    while (small >= 10) {
+        digit -= 2;
+        std::memcpy(digit, digit_pairs + 2 * (small % 100), 2);
+        small /= 100;
+    }
+    if (small != 0 || digit == number + sizeof(CountDigits::bytes))
+        *--digit = static_cast<unsigned char>('0' + small);
+    std::size_t at = std::max(static_cast<std::size_t>(number + sizeof(CountDigits::bytes) - digit), number_width);
+    std::memcpy(line, number + sizeof(CountDigits::bytes) - at, sizeof(CountDigits::bytes));
     line[at++] = ':';
     line[at++] = ' ';
     unsigned char* field = line + at;

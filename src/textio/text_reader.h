@@ -18,8 +18,9 @@
 namespace teko {
 
 // Bytes read per refill from a file. Fixed, so memory does not grow with the
-// input.
-constexpr std::size_t reader_block_size = 64 * 1024;
+// input; as large as dd's block in the benchmark, since 64 KiB measured some
+// 5% slower on its log and 256 KiB no faster.
+constexpr std::size_t reader_block_size = 128 * 1024;
 
 // CRs that stood among a record's bytes: `count` of them right before byte
 // `position` (at `length`: after the last byte held).

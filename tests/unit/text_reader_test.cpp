@@ -208,10 +208,10 @@ TEST(TextReader, random_inputs_match_the_byte_at_a_time_rule)
     }
 }
 
-// Runs of kept lines: the predicate sees each line as it stands, without its
-// line feed; the line it refuses is begun into the record; copied runs and
-// the lines taken the slow way together give the input back.
-TEST(KeptRuns, copy_what_the_predicate_keeps_and_begin_the_line_it_refuses)
+// Lines handed out whole: the decision sees each line as it stands, without
+// its line feed, once and in order; kept ones are copied, dropped ones left
+// out, and the line left for read_record is the one read_record takes next.
+TEST(WholeLines, go_as_decided_and_the_rest_as_read)
 {
     std::mt19937 random(1912);
     for (int round = 0; round < 300; ++round) {
@@ -221,33 +221,36 @@ TEST(KeptRuns, copy_what_the_predicate_keeps_and_begin_the_line_it_refuses)
             TextReader reader;
             open_memory_reader(reader, input, block_size);
             std::string written;
+            std::string expected;
             TextWriter writer;
             open_memory_writer(writer, written, 5);
             RecordBuffer record;
             size_record(record, 70);
             std::size_t line = 0;
             for (;;) {
-                KeptRun run = copy_kept_lines(reader, writer, record, [&](const unsigned char* bytes, std::size_t length) {
+                pass_whole_lines(reader, writer, [&](const unsigned char* bytes, std::size_t length) {
                     std::string seen(reinterpret_cast<const char*>(bytes), length);
                     EXPECT_LT(line, lines.size());
                     EXPECT_EQ(seen + "\n", lines[line]) << "round " << round << ", line " << line + 1;
                     if (length > 0 && bytes[0] == '>')
-                        return false;
+                        return LineFate::take_slow;
+                    bool drop = length > 0 && bytes[0] == 'a';
+                    if (!drop)
+                        expected += lines[line];
                     ++line;
-                    return true;
+                    return drop ? LineFate::drop : LineFate::keep;
                 });
-                if (!run.line_begun && !read_record(reader, record))
+                if (!read_record(reader, record))
                     break;
-                if (run.line_begun) {
-                    ASSERT_EQ(held(record), test::oracle_text(lines[line]).substr(0, 70));
-                }
-                ++line;
+                ASSERT_LT(line, lines.size());
+                ASSERT_EQ(held(record), test::oracle_text(lines[line]).substr(0, 70));
+                expected += lines[line++];
                 write_record(writer, record);
                 copy_rest_of_line(reader, writer);
             }
             EXPECT_EQ(line, lines.size());
             ASSERT_TRUE(close_text_writer(writer));
-            ASSERT_EQ(written, input) << "round " << round << ", block size " << block_size;
+            ASSERT_EQ(written, expected) << "round " << round << ", block size " << block_size;
         }
     }
 }
