@@ -14,7 +14,7 @@ Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count
         std::string work_name = files.work.directory_path + "/" + files.work.hidden_name;
         int error = platform::discard_work_file(files.work);
         if (error != 0)
-            console_print(state.console, remove_failure_text, {SystemName{work_name}, platform::error_text(error)});
+            console_print(state.console, remove_failure_text, {SystemName{work_name}, SystemName{platform::error_text(error)}});
         // The report is the record of what the run found: when it cannot be
         // written, the run fails.
         flush_text_writer(state.console.out);
@@ -61,7 +61,7 @@ Outcome say_placing(Console& console, const RunFiles& files, const platform::Pla
         console_print(console, move_backup_text, {backup});
         return Outcome::not_placed;
     case platform::PlaceStep::backup_failed:
-        console_print(console, backup_failure_text, {backup, reason});
+        console_print(console, backup_failure_text, {backup, SystemName{reason}});
         console_print(console, input_unchanged_text, {input});
         return Outcome::not_placed;
     case platform::PlaceStep::work_replaced:
@@ -69,11 +69,11 @@ Outcome say_placing(Console& console, const RunFiles& files, const platform::Pla
         console_print(console, input_unchanged_text, {input});
         return Outcome::failed;
     case platform::PlaceStep::placing_failed:
-        console_print(console, placing_failure_text, {input, reason});
+        console_print(console, placing_failure_text, {input, SystemName{reason}});
         console_print(console, input_unchanged_text, {input});
         return Outcome::not_placed;
     case platform::PlaceStep::input_left_at_backup:
-        console_print(console, placing_failure_text, {input, reason});
+        console_print(console, placing_failure_text, {input, SystemName{reason}});
         console_print(console, input_at_backup_text, {backup});
         return Outcome::not_placed;
     case platform::PlaceStep::other_file_kept:
@@ -81,7 +81,7 @@ Outcome say_placing(Console& console, const RunFiles& files, const platform::Pla
         console_print(console, input_at_backup_text, {backup});
         return Outcome::failed;
     case platform::PlaceStep::not_synced:
-        console_print(console, directory_sync_failure_text, {reason});
+        console_print(console, directory_sync_failure_text, {SystemName{reason}});
         console_print(console, both_in_place_text, {input, backup});
         return Outcome::failed;
     }

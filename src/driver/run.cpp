@@ -34,32 +34,38 @@ Outcome fail_run(RunState& state, std::string_view format, std::initializer_list
     return Outcome::failed;
 }
 
+// How opening the input ended: `opened` false when the file cannot be opened,
+// and `error` the reason, or the error of the lock (EWOULDBLOCK: another
+// TEKO holds it).
+struct OpenEnd {
+    bool opened = false;
+    int error = 0;
+};
+
 // Opens the input and locks it. The lock is on the file opened, so the name
 // must still reach that file once it is held: a run that placed its file
-// meanwhile left the locked one under the backup name. 0, or the error of
-// the lock (EWOULDBLOCK: another TEKO holds it), or -1 when the file cannot
-// be opened (errno set).
-int open_and_lock(RunState& state, RunFiles& files)
+// meanwhile left the locked one under the backup name.
+OpenEnd open_and_lock(RunState& state, RunFiles& files)
 {
     for (int attempt = 0; attempt < reopen_tries; ++attempt) {
         close_text_reader(state.input_file);
         int fd = platform::open_input(files.input_name);
         if (fd < 0)
-            return -1;
+            return {false, -fd};
         open_text_reader(state.input_file, fd);
         files.held_input = platform::duplicate(state.input_file.fd);
         if (files.held_input < 0)
-            return errno;
+            return {true, -files.held_input};
         if (int error = platform::lock_input(files.held_input))
-            return error;
+            return {true, error};
         platform::FileIdentity named;
         if (platform::file_identity(files.held_input, files.input) &&
             platform::path_identity(files.input_name.c_str(), named) && platform::same_file(named, files.input))
-            return 0;
+            return {true, 0};
         platform::close_file(files.held_input);
         files.held_input = -1;
     }
-    return EBUSY;
+    return {true, EBUSY};
 }
 
 // True when standard output or standard error is the input, said on the
@@ -90,13 +96,13 @@ Outcome filter_file(RunState& state, const std::string& name, const char* argume
     // filtered, its backup and its work file lie beside it, and its name is
     // the one placed, so the link keeps leading to the log.
     files.input_name = platform::final_target(name);
-    int locked = files.input_name.empty() ? -1 : open_and_lock(state, files);
-    if (locked == -1 && errno == EBUSY) {
+    OpenEnd locked = files.input_name.empty() ? OpenEnd{false, ENOENT} : open_and_lock(state, files);
+    if (!locked.opened && locked.error == EBUSY) {
         release_files(files);
         console_print(state.console, input_in_use_text, {SystemName{files.input_name}});
         return fail_run(state, close_other_program_text, {});
     }
-    if (locked == -1) {
+    if (!locked.opened) {
         release_files(files);
         // One name is the classic call, answered by the help screen; among
         // several, the name that cannot be opened is said and the next goes on.
@@ -106,11 +112,11 @@ Outcome filter_file(RunState& state, const std::string& name, const char* argume
             show_help(state, pattern_file_for_help(argument_0));
         return Outcome::failed;
     }
-    if (locked != 0) {
+    if (locked.error != 0) {
         release_files(files);
-        if (locked == EWOULDBLOCK)
+        if (locked.error == EWOULDBLOCK)
             return fail_run(state, input_busy_text, {SystemName{files.input_name}});
-        return fail_run(state, lock_failure_text, {SystemName{files.input_name}, platform::error_text(locked)});
+        return fail_run(state, lock_failure_text, {SystemName{files.input_name}, SystemName{platform::error_text(locked.error)}});
     }
     // Checked again for this name as it is now: report lines written into
     // the input would end up in the new file.
@@ -129,13 +135,19 @@ Outcome filter_file(RunState& state, const std::string& name, const char* argume
     if (int error = platform::create_work_file(files.input_name, files.held_input, files.work, notes)) {
         release_files(files);
         console_print(state.console, work_create_failure_text,
-                      {SystemName{files.work.directory_path}, platform::error_text(error)});
+                      {SystemName{files.work.directory_path}, SystemName{platform::error_text(error)}});
         return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
     }
     if (!notes.owner_kept)
         console_print(state.console, owner_not_kept_text,
-                      {SystemName{files.input_name}, platform::error_text(notes.owner_error)});
-    open_text_writer(state.work_file, platform::duplicate(files.work.fd));
+                      {SystemName{files.input_name}, SystemName{platform::error_text(notes.owner_error)}});
+    int writer_fd = platform::duplicate(files.work.fd);
+    if (writer_fd < 0) {
+        release_files(files);
+        console_print(state.console, write_failure_text, {SystemName{platform::error_text(-writer_fd)}});
+        return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
+    }
+    open_text_writer(state.work_file, writer_fd);
     state.work_file.write_back_every = write_back_interval;
 
     std::string own_path = platform::own_executable_path(argument_0);
@@ -168,9 +180,9 @@ Outcome filter_file(RunState& state, const std::string& name, const char* argume
         release_files(files);
         if (read_error != 0)
             console_print(state.console, input_read_failure_text,
-                          {SystemName{files.input_name}, platform::error_text(read_error)});
+                          {SystemName{files.input_name}, SystemName{platform::error_text(read_error)}});
         else
-            console_print(state.console, write_failure_text, {platform::error_text(write_error)});
+            console_print(state.console, write_failure_text, {SystemName{platform::error_text(write_error)}});
         return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
     }
     Outcome outcome = finish_run(state, files, filtered.deleted_count, window);

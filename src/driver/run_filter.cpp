@@ -76,7 +76,7 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
             // one whose report failed placed nothing (finish_run).
             place_window(state, window);
             // Said where it can still be read.
-            print_on_error_stream(state, console_failure_text, {platform::error_text(state.console.out.error)});
+            print_on_error_stream(state, console_failure_text, {SystemName{platform::error_text(state.console.out.error)}});
             if (outcome != Outcome::done)
                 print_on_error_stream(state, input_unchanged_text, {SystemName{name}});
             return Outcome::failed;

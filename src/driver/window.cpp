@@ -140,7 +140,7 @@ void place_window(RunState& state, PlacingWindow& window)
         Outcome outcome = Outcome::done;
         if (write_errors[at] != 0) {
             console_print(errors, input_header_text, {SystemName{run.input_name}});
-            console_print(errors, write_failure_text, {platform::error_text(write_errors[at])});
+            console_print(errors, write_failure_text, {SystemName{platform::error_text(write_errors[at])}});
             console_print(errors, input_unchanged_text, {SystemName{run.input_name}});
             outcome = Outcome::failed;
         } else {

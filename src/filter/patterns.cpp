@@ -117,7 +117,7 @@ bool load_patterns(RunState& state, std::string_view program_path)
     int error = state.pattern_file.error;
     close_text_reader(state.pattern_file);
     if (error != 0) {
-        console_print(state.console, read_failure_text, {SystemName{state.pattern_path}, platform::error_text(error)});
+        console_print(state.console, read_failure_text, {SystemName{state.pattern_path}, SystemName{platform::error_text(error)}});
         return false;
     }
     return true;

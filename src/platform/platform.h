@@ -68,10 +68,11 @@ int open_regular_for_reading(const std::string& path);
 
 // Opens the input of a run as open_regular_for_reading does; on Windows with
 // delete access too, so that a program holding the log without letting it be
-// renamed is met now (EBUSY), before any filtering.
+// renamed is met now (EBUSY), before any filtering. The descriptor, or the
+// error negated.
 int open_input(const std::string& path);
 
-// A second descriptor of the same open file, or -1.
+// A second descriptor of the same open file, or the error negated.
 int duplicate(int fd);
 
 // Keeps a second TEKO off the open file `fd` until it is closed, without
@@ -83,15 +84,18 @@ int lock_input(int fd);
 bool file_identity(int fd, FileIdentity& identity);
 bool path_identity(const char* path, FileIdentity& identity);
 
-// Reads at most `size` bytes; returns the count, 0 at end of file, -1 on error.
+// Reads at most `size` bytes; returns the count, 0 at end of file, or the
+// error negated.
 long read_some(int fd, void* buffer, std::size_t size);
 
-// Reads at most `size` bytes from `offset` on.
-long read_at(int fd, std::uint64_t offset, void* buffer, std::size_t size);
+// Writes at most `size` bytes, at least one; returns the count or the error
+// negated.
+long write_some(int fd, const void* data, std::size_t size);
 
-// Writes every byte or returns false with errno set.
-bool write_all(int fd, const void* data, std::size_t size);
+// Writes every byte; 0, or the error.
+int write_all(int fd, const void* data, std::size_t size);
 
+// 0, or the error of the close.
 int close_file(int fd);
 
 // The new file a run writes its kept lines into. It lies in the directory of
@@ -206,20 +210,35 @@ int error_descriptor();
 // locale's name decides, on Windows the console's code page.
 bool console_wants_utf8();
 
-#if defined(_WIN32)
-// Whether the long file name `name` matches the wildcard `pattern` as
-// program_arguments expands it: '*' any run, '?' any one character, case
-// ignored, and a final ".*" matching a name without one.
-bool file_name_matches(std::string_view name, std::string_view pattern);
+// Pure decisions behind the calls above, the same on every system and
+// tested on every host.
 
-// The choice console_wants_utf8 makes for a standard output that is or is
-// not a console with output code page `code_page`.
-bool console_wants_utf8_for(bool is_console, unsigned code_page);
-#else
-// The choice console_wants_utf8 makes for the locale name `locale` (the
-// first set of LC_ALL, LC_CTYPE and LANG): Shift_JIS for a Shift_JIS
+// The choice console_wants_utf8 makes on POSIX for the locale name `locale`
+// (the first set of LC_ALL, LC_CTYPE and LANG): Shift_JIS for a Shift_JIS
 // codeset, UTF-8 for any other name, C and POSIX included.
 bool console_wants_utf8_for_locale(std::string_view locale);
+
+// The choice console_wants_utf8 makes on Windows for a standard output that
+// is or is not a console with output code page `code_page`.
+bool console_wants_utf8_for(bool is_console, unsigned code_page);
+
+// Whether a Windows console was made for TEKO alone, so that it closes when
+// TEKO ends and TEKO.EXE waits for a key: started from Explorer (a drop, a
+// double click), so that `processes` share it, standard input, output and
+// error are all on it (`streams_on_console`), and its window is visible;
+// never from a console, by a scheduler or with a stream redirected.
+bool console_is_its_own_for(unsigned processes, bool streams_on_console, bool has_window, bool window_visible);
+
+// Whether `name` matches the wildcard `pattern`, both in one case already:
+// '*' any run, '?' any one character, and a final ".*" matching a name
+// without one.
+bool wildcard_matches(std::wstring_view name, std::wstring_view pattern);
+
+#if defined(_WIN32)
+// Whether the long file name `name` matches the wildcard `pattern` as
+// program_arguments expands it: wildcard_matches, case ignored as the file
+// system ignores it.
+bool file_name_matches(std::string_view name, std::string_view pattern);
 #endif
 
 // A name from the system (a path, an argument) as the console should show
@@ -239,7 +258,9 @@ std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& writte
 // returns false.
 bool utf8_to_cp932(std::string_view text, std::string& out);
 
-// The system's description of an error number.
+// The system's description of an error number, in the user's language where
+// the system has one, as a name is (UTF-8 on Windows): shown through
+// name_for_console.
 std::string error_text(int error);
 
 }  // namespace teko::platform

@@ -200,12 +200,14 @@ int open_regular_for_reading(const std::string& path)
 
 int open_input(const std::string& path)
 {
-    return open_regular(path.c_str(), O_RDONLY);
+    int fd = open_regular(path.c_str(), O_RDONLY);
+    return fd >= 0 ? fd : -errno;
 }
 
 int duplicate(int fd)
 {
-    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    return copy >= 0 ? copy : -errno;
 }
 
 int lock_input(int fd)
@@ -245,43 +247,27 @@ long read_some(int fd, void* buffer, std::size_t size)
 {
     for (;;) {
         ssize_t count = ::read(fd, buffer, size);
-        if (count >= 0 || errno != EINTR)
+        if (count >= 0)
             return static_cast<long>(count);
+        if (errno != EINTR)
+            return -errno;
     }
 }
 
-long read_at(int fd, std::uint64_t offset, void* buffer, std::size_t size)
+long write_some(int fd, const void* data, std::size_t size)
 {
     for (;;) {
-        ssize_t count = ::pread(fd, buffer, size, static_cast<off_t>(offset));
-        if (count >= 0 || errno != EINTR)
+        ssize_t count = ::write(fd, data, size);
+        if (count >= 0)
             return static_cast<long>(count);
+        if (errno != EINTR)
+            return -errno;
     }
-}
-
-bool write_all(int fd, const void* data, std::size_t size)
-{
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t count = ::write(fd, bytes, size);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (count == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes += count;
-        size -= static_cast<std::size_t>(count);
-    }
-    return true;
 }
 
 int close_file(int fd)
 {
-    return ::close(fd) == 0 ? 0 : -1;
+    return ::close(fd) == 0 ? 0 : errno;
 }
 
 std::size_t open_file_limit()
@@ -331,27 +317,6 @@ int console_descriptor()
 int error_descriptor()
 {
     return STDERR_FILENO;
-}
-
-bool console_wants_utf8_for_locale(std::string_view locale)
-{
-    // Only the name counts, never whether the locale is installed: a minimal
-    // system without ja_JP.UTF-8 still has a UTF-8 terminal.
-    std::size_t dot = locale.find('.');
-    if (dot == std::string_view::npos)
-        return true;
-    std::string_view codeset = locale.substr(dot + 1, locale.find('@', dot) - dot - 1);
-    std::string folded;
-    for (char c : codeset) {
-        if (c == '-' || c == '_')
-            continue;
-        folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    }
-    static constexpr std::string_view shift_jis_names[] = {"sjis", "shiftjis", "cp932", "ms932", "windows31j", "pck"};
-    for (std::string_view name : shift_jis_names)
-        if (folded == name)
-            return false;
-    return true;
 }
 
 bool console_wants_utf8()

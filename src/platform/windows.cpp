@@ -19,6 +19,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <fcntl.h>
@@ -34,7 +35,6 @@ namespace teko::platform {
 
 namespace {
 
-constexpr unsigned code_page_utf8 = 65001;
 constexpr unsigned code_page_shift_jis = 932;
 
 std::wstring widen(std::string_view utf8)
@@ -127,6 +127,42 @@ int error_from_system(DWORD error)
     }
 }
 
+// The Windows error an error number of error_from_system stands for, and
+// those the C library sets; 0 where there is none.
+DWORD system_error_for(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case EBUSY:
+        return ERROR_SHARING_VIOLATION;
+    case EACCES:
+        return ERROR_ACCESS_DENIED;
+    case EEXIST:
+        return ERROR_FILE_EXISTS;
+    case EXDEV:
+        return ERROR_NOT_SAME_DEVICE;
+    case ENOSPC:
+        return ERROR_DISK_FULL;
+    case EMFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case ENOTDIR:
+        return ERROR_DIRECTORY;
+    case EIO:
+        return ERROR_GEN_FAILURE;
+    case EBADF:
+        return ERROR_INVALID_HANDLE;
+    case EINVAL:
+        return ERROR_INVALID_PARAMETER;
+    default:
+        return 0;
+    }
+}
+
 int fail_closing(HANDLE handle, int error)
 {
     ::CloseHandle(handle);
@@ -211,34 +247,6 @@ std::size_t name_start(std::wstring_view path)
     return separator == std::wstring_view::npos ? 0 : separator + 1;
 }
 
-// Whether `name` matches `pattern` exactly as given (both already in upper
-// case): '*' takes any run of characters, '?' any one.
-bool matches_exactly(std::wstring_view name, std::wstring_view pattern)
-{
-    std::size_t at = 0;
-    std::size_t next = 0;
-    std::size_t star = std::wstring_view::npos;
-    std::size_t star_at = 0;
-    while (at < name.size()) {
-        if (next < pattern.size() && (pattern[next] == L'?' || pattern[next] == name[at])) {
-            ++at;
-            ++next;
-        } else if (next < pattern.size() && pattern[next] == L'*') {
-            star = next++;
-            star_at = at;
-        } else if (star != std::wstring_view::npos) {
-            // The last '*' takes one character more, and matching goes on after it.
-            next = star + 1;
-            at = ++star_at;
-        } else {
-            return false;
-        }
-    }
-    while (next < pattern.size() && pattern[next] == L'*')
-        ++next;
-    return next == pattern.size();
-}
-
 std::wstring upper_case(std::wstring_view text)
 {
     std::wstring upper(text);
@@ -252,12 +260,7 @@ std::wstring upper_case(std::wstring_view text)
 // every file, as cmd.exe's own commands do.
 bool long_name_matches(std::wstring_view name, std::wstring_view pattern)
 {
-    std::wstring upper_name = upper_case(name);
-    std::wstring upper_pattern = upper_case(pattern);
-    if (matches_exactly(upper_name, upper_pattern))
-        return true;
-    return upper_pattern.ends_with(L".*") &&
-           matches_exactly(upper_name, std::wstring_view(upper_pattern).substr(0, upper_pattern.size() - 2));
+    return wildcard_matches(upper_case(name), upper_case(pattern));
 }
 
 // Appends to `arguments` the files that `argument` names with a wildcard in
@@ -311,6 +314,63 @@ int finish_open(HANDLE handle, const std::wstring& wide)
     return descriptor_for(handle, _O_RDONLY);
 }
 
+// The full name of the file `path` leads to, every link resolved; "" when
+// it leads nowhere.
+std::string final_path(const std::string& path)
+{
+    HANDLE file = ::CreateFileW(system_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    wchar_t buffer[MAX_PATH];
+    std::wstring name;
+    DWORD length = ::GetFinalPathNameByHandleW(file, buffer, MAX_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length >= MAX_PATH) {
+        name.resize(length);
+        length = ::GetFinalPathNameByHandleW(file, name.data(), length, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        name.resize(length);
+    } else {
+        name.assign(buffer, length);
+    }
+    ::CloseHandle(file);
+    if (length == 0)
+        return {};
+    // The system answers in the "\\?\" form; users know the plain one.
+    if (name.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        name = L"\\\\" + name.substr(8);
+    else if (name.rfind(L"\\\\?\\", 0) == 0)
+        name = name.substr(4);
+    return to_utf8(name.c_str());
+}
+
+// True when the console was made for TEKO alone (console_is_its_own_for).
+bool console_is_its_own()
+{
+    DWORD processes[2];
+    DWORD count = ::GetConsoleProcessList(processes, 2);
+    bool on_console = true;
+    DWORD mode = 0;
+    for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE})
+        on_console = on_console && ::GetConsoleMode(::GetStdHandle(which), &mode);
+    HWND window = ::GetConsoleWindow();
+    return console_is_its_own_for(count, on_console, window != nullptr, window != nullptr && ::IsWindowVisible(window));
+}
+
+// Says so on standard error and waits for a key, so that the report and any
+// error can be read before the window closes.
+void wait_for_a_key()
+{
+    static constexpr wchar_t text[] = L"\r\n何かキーを押すと閉じます。";
+    DWORD written = 0;
+    ::WriteConsoleW(::GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(std::wcslen(text)), &written, nullptr);
+    HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    INPUT_RECORD record;
+    DWORD count = 0;
+    while (::ReadConsoleInputW(input, &record, 1, &count) && count == 1)
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown)
+            break;
+}
+
 }  // namespace
 
 std::vector<std::string> program_arguments(int, char**)
@@ -340,6 +400,9 @@ void prepare_standard_streams()
     give_null_device(stdin, "rb");
     give_null_device(stdout, "wb");
     give_null_device(stderr, "wb");
+    // A console that closes when TEKO ends would take the report with it.
+    if (console_is_its_own())
+        std::atexit(wait_for_a_key);
 }
 
 bool file_name_matches(std::string_view name, std::string_view pattern)
@@ -362,9 +425,13 @@ std::string own_executable_path(const std::string&)
 
 std::string final_target(const std::string& path)
 {
-    // The system follows a link when the file is opened; the link's own name
-    // is the one placed.
-    return path;
+    // A symbolic link (a reparse point) is resolved to the file it finally
+    // leads to, as on Linux, so that the backup and the work file lie beside
+    // the log and the link keeps leading to it.
+    DWORD attributes = ::GetFileAttributesW(system_path(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return path;
+    return final_path(path);
 }
 
 bool is_path_separator(char c)
@@ -397,12 +464,14 @@ int open_input(const std::string& path)
     HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | DELETE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    return finish_open(handle, wide);
+    int fd = finish_open(handle, wide);
+    return fd >= 0 ? fd : -errno;
 }
 
 int duplicate(int fd)
 {
-    return ::_dup(fd);
+    int copy = ::_dup(fd);
+    return copy >= 0 ? copy : -errno;
 }
 
 int lock_input(int fd)
@@ -444,37 +513,20 @@ bool path_identity(const char* path, FileIdentity& identity)
 long read_some(int fd, void* buffer, std::size_t size)
 {
     unsigned count = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
-    return ::_read(fd, buffer, count);
+    int got = ::_read(fd, buffer, count);
+    return got >= 0 ? got : -errno;
 }
 
-long read_at(int fd, std::uint64_t offset, void* buffer, std::size_t size)
+long write_some(int fd, const void* data, std::size_t size)
 {
-    if (::_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0)
-        return -1;
-    return read_some(fd, buffer, size);
-}
-
-bool write_all(int fd, const void* data, std::size_t size)
-{
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        unsigned chunk = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
-        int count = ::_write(fd, bytes, chunk);
-        if (count < 0)
-            return false;
-        if (count == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes += count;
-        size -= static_cast<std::size_t>(count);
-    }
-    return true;
+    unsigned count = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
+    int written = ::_write(fd, data, count);
+    return written >= 0 ? written : -errno;
 }
 
 int close_file(int fd)
 {
-    return ::_close(fd) == 0 ? 0 : -1;
+    return ::_close(fd) == 0 ? 0 : errno;
 }
 
 std::string match_name_ignoring_case(const std::string& path)
@@ -485,29 +537,8 @@ std::string match_name_ignoring_case(const std::string& path)
 
 std::string resolved_path(const std::string& path)
 {
-    HANDLE file = ::CreateFileW(system_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return path;
-    wchar_t buffer[MAX_PATH];
-    std::wstring final_path;
-    DWORD length = ::GetFinalPathNameByHandleW(file, buffer, MAX_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length >= MAX_PATH) {
-        final_path.resize(length);
-        length = ::GetFinalPathNameByHandleW(file, final_path.data(), length, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        final_path.resize(length);
-    } else {
-        final_path.assign(buffer, length);
-    }
-    ::CloseHandle(file);
-    if (length == 0)
-        return path;
-    // The system answers in the "\\?\" form; users know the plain one.
-    if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0)
-        final_path = L"\\\\" + final_path.substr(8);
-    else if (final_path.rfind(L"\\\\?\\", 0) == 0)
-        final_path = final_path.substr(4);
-    return to_utf8(final_path.c_str());
+    std::string full = final_path(path);
+    return full.empty() ? path : full;
 }
 
 // The work file. It lies beside the log under a fresh hidden name, created
@@ -857,16 +888,6 @@ int error_descriptor()
     return fd;
 }
 
-bool console_wants_utf8_for(bool is_console, unsigned code_page)
-{
-    // Output that goes to a file or a pipe has no code page of its own and
-    // gets the Shift_JIS of the logs. A console gets UTF-8 only when it is set
-    // to it (chcp 65001); any other code page gets Shift_JIS too, since the
-    // report lines carry the logs' Shift_JIS bytes whatever TEKO does, and
-    // only code page 932 shows those.
-    return is_console && code_page == code_page_utf8;
-}
-
 bool console_wants_utf8()
 {
     HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
@@ -934,7 +955,23 @@ bool utf8_to_cp932(std::string_view text, std::string& out)
 
 std::string error_text(int error)
 {
-    return std::strerror(error);
+    // The system's own text, in the user's language, for the Windows error
+    // the number stands for; the C library's only where there is none.
+    DWORD code = system_error_for(error);
+    wchar_t* text = nullptr;
+    DWORD length = code == 0 ? 0
+                             : ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                                    FORMAT_MESSAGE_IGNORE_INSERTS,
+                                                nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0)
+        return std::strerror(error);
+    std::wstring reason(text, length);
+    ::LocalFree(text);
+    // It comes as a sentence with its line end; it stands in brackets here.
+    while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n' || reason.back() == L' ' ||
+                               reason.back() == L'.' || reason.back() == L'\u3002'))
+        reason.pop_back();
+    return to_utf8(reason.c_str());
 }
 
 }  // namespace teko::platform

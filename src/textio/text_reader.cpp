@@ -125,7 +125,7 @@ bool refill_block(TextReader& reader)
     if (reader.fd >= 0) {
         count = platform::read_some(reader.fd, reader.block.get(), reader.block_size);
         if (count < 0)
-            reader.error = errno;
+            reader.error = static_cast<int>(-count);
     } else {
         std::size_t left = reader.memory.size() - reader.memory_offset;
         std::size_t size = std::min(left, reader.block_size);

@@ -30,10 +30,9 @@ void emit(TextWriter& writer, const void* data, std::size_t size)
     if (writer.error != 0 || size == 0)
         return;
     if (writer.fd >= 0) {
-        if (!platform::write_all(writer.fd, data, size)) {
-            writer.error = errno != 0 ? errno : EIO;
+        writer.error = platform::write_all(writer.fd, data, size);
+        if (writer.error != 0)
             return;
-        }
         writer.written += size;
         if (writer.write_back_every != 0 && writer.written - writer.written_back >= writer.write_back_every) {
             platform::start_write_back(writer.fd, writer.written_back, writer.written - writer.written_back);
@@ -129,8 +128,9 @@ void write_record(TextWriter& writer, const RecordBuffer& record)
 bool close_text_writer(TextWriter& writer)
 {
     flush_text_writer(writer);
-    if (writer.fd >= 0 && platform::close_file(writer.fd) != 0 && writer.error == 0)
-        writer.error = errno != 0 ? errno : EIO;
+    int close_error = writer.fd >= 0 ? platform::close_file(writer.fd) : 0;
+    if (writer.error == 0)
+        writer.error = close_error;
     writer.fd = -1;
     writer.memory = nullptr;
     writer.block.reset();

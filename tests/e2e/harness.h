@@ -34,6 +34,11 @@ inline const std::string shift_jis_locale = "ja_JP.SJIS";
 // does not depend on the locale.
 inline const std::string names_locale = windows_program ? "C.UTF-8" : shift_jis_locale;
 
+// The reason a program under test gives for a full disk: the C library's on
+// Linux, the system's own text in the user's language on Windows (wine's, in
+// the Japanese locale of the runs).
+inline const std::string disk_full_reason = windows_program ? "ディスクがいっぱいです" : "No space left on device";
+
 // A host path as the program under test names it: the same, or under wine
 // the Z: drive's form of it.
 std::string program_view(const fs::path& path);

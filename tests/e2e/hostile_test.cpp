@@ -111,7 +111,7 @@ TEST(Console, a_failed_write_fails_the_run_and_places_nothing)
         scratch.write("a.LOG", text);
         RunResult result = scratch.run({"a.LOG"}, {.output = "/dev/full"});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（No space left on device）。\r\n  a.LOGは変更していません。\r\n"));
+        EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（" + disk_full_reason + "）。\r\n  a.LOGは変更していません。\r\n"));
         EXPECT_EQ(scratch.read("a.LOG"), text);
         EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"});
     }

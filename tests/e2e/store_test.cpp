@@ -190,7 +190,7 @@ TEST(Store, a_console_that_cannot_be_written_ends_the_call)
     EXPECT_EQ(result.status, 1);
     // The first run's report and summary met the full device before its
     // renames, so nothing was placed; the call ended there.
-    EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（No space left on device）。\r\n  a.LOGは変更していません。\r\n"));
+    EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（" + disk_full_reason + "）。\r\n  a.LOGは変更していません。\r\n"));
     EXPECT_EQ(scratch.read("a.LOG"), log_text);
     EXPECT_FALSE(scratch.exists("a.SAV"));
     EXPECT_EQ(scratch.read("b.LOG"), log_text);

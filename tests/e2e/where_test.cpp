@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "harness.h"
+#include "running.h"
 
 namespace teko::e2e {
 namespace {
@@ -203,6 +204,50 @@ TEST(Where, another_users_directory_and_files)
         EXPECT_EQ(mode_of(logs / "a.SAV"), c.mode) << c.what;
         EXPECT_EQ(names_in(logs), (std::set<std::string>{"a.LOG", "a.SAV"})) << c.what;
     }
+}
+
+TEST(Where, a_log_on_another_drive_is_cleaned_from_c)
+{
+    if (!windows_program)
+        GTEST_SKIP() << "drive letters are the Windows program's";
+    // A drive of its own, mapped to a host directory as wine maps drives,
+    // and the current directory on C:, as for a log dropped onto TEKO.EXE.
+    const char* prefix = std::getenv("WINEPREFIX");
+    if (prefix == nullptr)
+        GTEST_SKIP() << "no WINEPREFIX: the wine prefix to map a drive in is unknown";
+    Scratch scratch;
+    fs::path drive = scratch.root() / "drive";
+    fs::create_directory(drive);
+    std::ofstream(drive / "0416.LOG", std::ios::binary) << log_text;
+    fs::path letter = fs::path(prefix) / "dosdevices" / "t:";
+    ASSERT_FALSE(fs::exists(fs::symlink_status(letter))) << "drive T: is taken in this prefix";
+    fs::create_directory_symlink(drive, letter);
+    RunResult result = scratch.run({"T:\\0416.LOG"}, {.directory = fs::path(prefix) / "drive_c"});
+    fs::remove(letter);
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(read_file(drive / "0416.LOG"), filtered);
+    EXPECT_EQ(read_file(drive / "0416.SAV"), log_text);
+    EXPECT_EQ(names_in(drive), (std::set<std::string>{"0416.LOG", "0416.SAV"}));
+}
+
+TEST(Where, a_log_another_program_holds_open_is_refused_before_any_filtering)
+{
+#if !defined(TEKO_HOLD_OPEN)
+    GTEST_SKIP() << "a Windows program holds the log here (under wine, with teko_hold_open.exe)";
+#else
+    if (std::string(TEKO_HOLD_OPEN).empty())
+        GTEST_SKIP() << "TEKO_E2E_HOLD_OPEN not set";
+    Scratch scratch;
+    scratch.write("0416.LOG", log_text);
+    Running holder(scratch, {"0416.LOG"}, {.program = TEKO_HOLD_OPEN});
+    ASSERT_TRUE(holder.read_at_least(4)) << "the helper could not open the log";
+    RunResult result = scratch.run({"0416.LOG"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, shift_jis("0416.LOGは他のプログラムが開いているので処理できません。\r\n"
+                                    "  そのプログラムを閉じてから、もう一度実行して下さい。\r\n"));
+    EXPECT_EQ(scratch.read("0416.LOG"), log_text);
+    EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"0416.LOG"});
+#endif
 }
 
 }  // namespace

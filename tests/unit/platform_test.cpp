@@ -109,7 +109,7 @@ WrittenWork write_work_file(const std::string& input, const std::string& text)
     platform::CreateNotes notes;
     EXPECT_EQ(platform::create_work_file(input, written.model, written.work, notes), 0);
     EXPECT_TRUE(notes.owner_kept);
-    EXPECT_TRUE(platform::write_all(written.work.fd, text.data(), text.size()));
+    EXPECT_EQ(platform::write_all(written.work.fd, text.data(), text.size()), 0);
     EXPECT_EQ(platform::seal_work_file(written.work, written.identity), 0);
     return written;
 }
@@ -201,6 +201,81 @@ TEST(Platform, own_path_is_the_full_path_of_the_test_program)
     EXPECT_EQ(own.stem(), "teko_unit_tests");
 }
 
+TEST(ConsoleChoice, on_posix_the_locale_name_alone_decides_utf8)
+{
+    struct Case {
+        const char* locale;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"ja_JP.SJIS", false},      {"ja_JP.sjis", false},       {"ja_JP.Shift_JIS", false},
+        {"ja_JP.shift-jis", false}, {"ja_JP.CP932", false},      {"ja_JP.MS932", false},
+        {"ja_JP.Windows-31J", false}, {"ja_JP.PCK", false},      {"ja_JP.SJIS@modifier", false},
+        {".sjis", false},           {"ja_JP.UTF-8", true},       {"C.UTF-8", true},
+        {"ja_JP.utf8", true},       {"C", true},                 {"POSIX", true},
+        {"ja_JP", true},            {"ja_JP.eucJP", true},       {"ja_JP.SJIS2", true},
+        {"ja_JP.@sjis", true},      {"sjis", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::console_wants_utf8_for_locale(c.locale), c.utf8) << c.locale;
+}
+
+TEST(ConsoleChoice, on_windows_utf8_only_for_a_console_set_to_code_page_65001)
+{
+    struct Case {
+        bool is_console;
+        unsigned code_page;
+        bool utf8;
+    };
+    const Case cases[] = {{false, 0, false},  {false, 65001, false}, {true, 932, false},
+                          {true, 65001, true}, {true, 437, false},    {true, 1252, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::console_wants_utf8_for(c.is_console, c.code_page), c.utf8)
+            << c.is_console << " " << c.code_page;
+}
+
+TEST(ConsoleChoice, on_windows_a_key_is_waited_for_only_in_a_console_made_for_teko_alone)
+{
+    struct Case {
+        unsigned processes;
+        bool streams_on_console, has_window, window_visible;
+        bool waits;
+    };
+    const Case cases[] = {
+        {1, true, true, true, true},     // a drop onto TEKO.EXE, a double click
+        {2, true, true, true, false},    // typed in cmd.exe: the console stays
+        {1, false, true, true, false},   // output redirected
+        {1, true, true, false, false},   // a hidden window: a scheduler, a pseudo console
+        {1, true, false, false, false},  // no window of its own: the terminal that hosts it stays
+        {0, false, false, false, false}, // no console at all
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::console_is_its_own_for(c.processes, c.streams_on_console, c.has_window, c.window_visible),
+                  c.waits)
+            << c.processes << c.streams_on_console << c.has_window << c.window_visible;
+}
+
+TEST(Wildcards, star_and_question_mark_match_as_cmd_does)
+{
+    // Names and patterns come in one case already; the Windows program folds
+    // them as the file system does (WindowsNames below).
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* pattern;
+        bool matches;
+    };
+    const Case cases[] = {
+        {L"0416.LOG", L"*.LOG", true},  {L"X.LOGBAK", L"*.LOG", false}, {L"LOG", L"*.LOG", false},
+        {L".LOG", L"*.LOG", true},      {L"A.LOG.LOG", L"*.LOG", true}, {L"A.LOG", L"?.LOG", true},
+        {L"AB.LOG", L"?.LOG", false},   {L".LOG", L"?.LOG", false},     {L"ABCBC", L"A*BC", true},
+        {L"ABCB", L"A*BC", false},      {L"A", L"A*", true},            {L"NOTES", L"*.*", true},
+        {L"A.B", L"*.*", true},         {L"NOTES", L"N*.*", true},      {L"A.LOG", L"B*", false},
+        {L"", L"*", true},              {L"", L"?", false},             {L"A", L"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::wildcard_matches(c.name, c.pattern), c.matches);
+}
+
 #if defined(_WIN32)
 TEST(WindowsNames, both_slashes_end_a_directory)
 {
@@ -231,19 +306,6 @@ TEST(WindowsNames, wildcards_match_the_long_name_only_ignoring_case)
         EXPECT_EQ(platform::file_name_matches(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
 }
 
-TEST(WindowsConsole, utf8_only_for_a_console_set_to_code_page_65001)
-{
-    struct Case {
-        bool is_console;
-        unsigned code_page;
-        bool utf8;
-    };
-    const Case cases[] = {{false, 0, false},  {false, 65001, false}, {true, 932, false},
-                          {true, 65001, true}, {true, 437, false},    {true, 1252, false}};
-    for (const Case& c : cases)
-        EXPECT_EQ(platform::console_wants_utf8_for(c.is_console, c.code_page), c.utf8)
-            << c.is_console << " " << c.code_page;
-}
 
 TEST(WindowsConsole, names_are_shown_in_shift_jis_with_question_marks_for_the_rest)
 {
@@ -253,24 +315,6 @@ TEST(WindowsConsole, names_are_shown_in_shift_jis_with_question_marks_for_the_re
     EXPECT_EQ(platform::name_for_console("한é.LOG", true), "한é.LOG");
 }
 #else
-TEST(PosixConsole, the_locale_name_alone_decides_utf8)
-{
-    struct Case {
-        const char* locale;
-        bool utf8;
-    };
-    const Case cases[] = {
-        {"ja_JP.SJIS", false},      {"ja_JP.sjis", false},       {"ja_JP.Shift_JIS", false},
-        {"ja_JP.shift-jis", false}, {"ja_JP.CP932", false},      {"ja_JP.MS932", false},
-        {"ja_JP.Windows-31J", false}, {"ja_JP.PCK", false},      {"ja_JP.SJIS@modifier", false},
-        {".sjis", false},           {"ja_JP.UTF-8", true},       {"C.UTF-8", true},
-        {"ja_JP.utf8", true},       {"C", true},                 {"POSIX", true},
-        {"ja_JP", true},            {"ja_JP.eucJP", true},       {"ja_JP.SJIS2", true},
-        {"ja_JP.@sjis", true},      {"sjis", true},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(platform::console_wants_utf8_for_locale(c.locale), c.utf8) << c.locale;
-}
 
 TEST(PosixConsole, the_first_set_of_lc_all_lc_ctype_and_lang_is_taken)
 {
