@@ -52,24 +52,42 @@ Outcome defer_placing(RunState& state, PlacingWindow& window, RunFiles& files);
 // name. The outcomes of the runs are added to `placed`.
 void place_window(RunState& state, PlacingWindow& window);
 
-// Runs TEKO on each name given, one run after the other, and returns the
-// worst outcome of the runs.
+// Reads the command line (element 0 the program's name), then runs TEKO on
+// each name given, one run after the other, and returns the outcome of the
+// call: failed for a usage error, otherwise the worst of the runs'.
 Outcome run_filter(RunState& state, int argument_count, char** arguments);
 
 // One run on the file `name` leads to, from its open to the placing of the
-// files; `argument_0` is the program's name as it was called. `ends_call`
-// is set for a failure that every later run would meet too (no pattern file).
+// files. A dry run (`dry_run`) writes nothing and says what a real run
+// would do, counting the backup names that earlier runs of the call would
+// take (`backups_taken`, to which it adds its own).
 // With a `window` holding more than one run, the run's placing waits there.
-Outcome filter_file(RunState& state, const std::string& name, const char* argument_0, bool& ends_call,
+Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std::vector<std::string>& backups_taken,
                     PlacingWindow* window = nullptr);
 
-// Prints the help screen, the program's only documentation, ending with the
-// place of the pattern file, `pattern_file`.
+// Prints the help screen, ending with the place of the pattern file,
+// `pattern_file`.
 void show_help(RunState& state, std::string_view pattern_file);
 
-// The pattern file the help screen names: the one beside the program, or,
-// when the program cannot be found, the name it was called by with ".cfg".
-std::string pattern_file_for_help(const char* argument_0);
+// Prints the one line with the program's version.
+void show_version(RunState& state);
+
+// For a dry run: lists the pattern entries that also match in their CP932
+// form.
+void list_second_forms(RunState& state);
+
+// For a dry run: says what a real run would do with the input of `files`,
+// of which `deleted_count` lines would go, and checks what can be checked
+// without writing: the backup name free (also of the names in
+// `backups_taken`, which earlier runs of the call would take; this one's is
+// added) and the input's directory writable. Returns the real run's outcome.
+Outcome finish_dry_run(RunState& state, const RunFiles& files, std::uint64_t deleted_count,
+                       std::vector<std::string>& backups_taken);
+
+// Filters standard input to standard output ("-" as the one name): the kept
+// bytes as read, the report and everything else on standard error, no file
+// of the program's own. A dry run writes nothing to standard output.
+Outcome filter_standard_input(RunState& state, bool dry_run);
 
 // Prints the summary of `deleted_count` deleted lines, then throws the work
 // file away when nothing was deleted, or puts it in the input's place.
@@ -81,16 +99,13 @@ Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count
 // name, saying why and where the input is when that could not be done.
 Outcome replace_input(RunState& state, RunFiles& files);
 
-// Says on `console` what a placing that ended in `result` left, and
-// returns the run's outcome.
-Outcome say_placing(Console& console, const RunFiles& files, const platform::PlaceResult& result);
+// Says on `console`'s standard output, or with `on_errors` on its standard
+// error, what a placing that ended in `result` left, and returns the run's
+// outcome.
+Outcome say_placing(Console& console, bool on_errors, const RunFiles& files, const platform::PlaceResult& result);
 
 // Throws the work file away and lets go of the input.
 void release_files(RunFiles& files);
-
-// Prints on standard error, for when standard output failed or is refused.
-void print_on_error_stream(const RunState& state, std::string_view format,
-                           std::initializer_list<FormatArgument> arguments);
 
 // The names among `names` whose files are standard output's or standard
 // error's are refused, with a message on the stream that is no input;

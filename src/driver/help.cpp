@@ -1,56 +1,87 @@
-// The help screen, printed when no file is named or the named file cannot be
-// opened.
+// The help screen, printed for -h and --help and when no file is named, and
+// the version line.
 #include "driver/driver.h"
 
 #include <string_view>
-
-#include "filter/file_names.h"
-#include "filter/patterns.h"
-#include "platform/platform.h"
 
 namespace teko {
 
 namespace {
 
+// The version the build was configured with.
+constexpr std::string_view version = TEKO_VERSION;
+
+#if defined(_WIN32)
+#define TEKO_HELP_NAME "TEKO"
+#else
+#define TEKO_HELP_NAME "teko"
+#endif
+
+// Every line fits 78 columns (a full-width character takes two), the width
+// of the rule lines, so that the screen reads on an 80-column console.
 constexpr std::string_view help_texts[] = {
-    "TEKO   version 1.01   不要行削除フィルタ\n",
     "-------< テキストファイルの不要行を削除します >-------------------------------\n\n",
-    "   書式:   TEKO  file-name (拡張子必要)\n\n",
-    "   機能:   テキストファイルを読み TEKO.CFG に登録された行とその行が先頭から\n",
-    "   　　　　一致した場合、その行を削除します。\n",
-    "           また一致した次の行が空行（先頭が改行）ならその行も削除します。\n",
-    "           TEKO.EXE  はﾊﾟｽの通ったﾃﾞｨﾚｸﾄﾘｰ に、TEKO.CFGは TEKO.EXE と同じ\n",
-    "           ﾃﾞｨﾚｸﾄﾘｰ に置いて下さい。\n",
-    "\n",
-    "   使用法: 過去のログを大量にためている場合等で、一画面ごとに  >next  とか\n",
-    "   　　　　が保存されていてログが読みにくい、容量が勿体ない、といった場合に\n",
-    "           TEKO.CFG に >next と登録して TEKO を実行すると、その行を削除しま\n",
-    "           す。\n",
-    "\n",
-    "\n",
-    "           TEKO.CFG　には５０行までの登録ができます。\n\n",
+    "   書式:   " TEKO_HELP_NAME " [オプション] [--] ファイル名...\n",
+    "           " TEKO_HELP_NAME " -- *.LOG           ログの置き場全体を一度に\n",
+    "           コマンド | " TEKO_HELP_NAME " - > 出力   標準入力から標準出力へ\n\n",
+    "   機能:   テキストファイルを読み、パターンファイルに登録された文字列で始まる\n",
+    "           行と、その直後の空行（改行だけの行）一つを削除します。削除した行\n",
+    "           は行番号を付けて表示し、元のファイルは拡張子を .SAV にした名前で\n",
+    "           残します（0416.LOG → 0416.SAV、NOTES → NOTES.SAV）。拡張子は\n",
+    "           なくても構いません。ファイル名はいくつでも指定でき、順に処理し\n",
+    "           ます。\n\n",
+    "   オプション:\n",
+#if defined(_WIN32)
+    "     /?, -h, --help       この説明を表示します\n",
+#else
+    "     -h, --help           この説明を表示します\n",
+#endif
+    "     -V, --version        版数を表示します\n",
+    "     -n, --dry-run        何も変更せず、削除する行と結果だけを表示します\n",
+    "     -q, --quiet          削除した行を表示しません（集計とエラーは表示）\n",
+    "     -f, --patterns=FILE  パターンファイルとして FILE を使います\n",
+    "     --                   以後はすべてファイル名です（- で始まる名前も）\n\n",
+    "   パターンファイル: 一行に一つ、削除する行の先頭を登録します。数に制限\n",
+    "           はありません。; で始まる行は注釈、空行は区切りです。Shift_JIS、\n",
+    "           UTF-8、UTF-16 のどれで保存しても使えます。-f がなければ、次の\n",
+    "           うち先にあるものを使います。\n",
+#if defined(_WIN32)
+    "             %APPDATA%\\teko\\TEKO.cfg\n",
+    "             TEKO.EXE と同じフォルダーの TEKO.cfg\n\n",
+#else
+    "             $XDG_CONFIG_HOME/teko/teko.cfg（~/.config/teko/teko.cfg）\n",
+    "             プログラムと同じディレクトリーの teko.cfg\n\n",
+#endif
+    "   終了コード: 0 正常終了、1 エラー、255 削除後のテキストを元の名前に置け\n",
+    "           なかった（元のファイルはそのまま）\n\n",
     "------------------------------------------------------------------------------\n",
     "   使用・再配布の条件は添付の LICENSE（MIT License）に従って下さい。\n",
     "   LICENSE の通り、実行した結果について作者は一切の責任を負いません。\n",
 };
 
-// Where this program reads its pattern file from: the one place a user
-// cannot guess, since it follows the executable.
-constexpr std::string_view pattern_place_text = "   TEKO.CFG の場所: %s\n";
+// The banner: program name and version.
+constexpr std::string_view banner_text = "TEKO   version %s   不要行削除フィルタ\n";
+
+// Where this call reads its pattern file from: the one place a user cannot
+// guess, since it depends on -f, the user's own file and the executable.
+constexpr std::string_view pattern_place_text = "   パターンファイルの場所: %s\n";
+
+constexpr std::string_view version_text = "TEKO version %s\n";
 
 }  // namespace
 
 void show_help(RunState& state, std::string_view pattern_file)
 {
+    console_print(state.console, banner_text, {version});
+    // Printed as they stand: "%APPDATA%" is no conversion.
     for (std::string_view text : help_texts)
-        console_print(state.console, text);
+        put_program_text(state.console, text);
     console_print(state.console, pattern_place_text, {SystemName{pattern_file}});
 }
 
-std::string pattern_file_for_help(const char* argument_0)
+void show_version(RunState& state)
 {
-    std::string own_path = platform::own_executable_path(argument_0);
-    return own_path.empty() ? strip_extension(argument_0) + pattern_extension : pattern_file_in_use(own_path);
+    console_print(state.console, version_text, {version});
 }
 
 }  // namespace teko

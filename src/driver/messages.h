@@ -103,4 +103,62 @@ constexpr std::string_view other_file_kept_text =
 // The renames are done but could not be forced to disk (reason).
 constexpr std::string_view directory_sync_failure_text = "  名前の変更をディスクに書き込めません（%s）。\n";
 
+// How a user asks for the help screen, named in usage errors.
+#if defined(_WIN32)
+constexpr std::string_view help_command = "TEKO /?";
+#else
+constexpr std::string_view help_command = "teko --help";
+#endif
+
+// There is no such option; the help screen is there. A name that begins with
+// '-' is given after "--" or with a directory part.
+constexpr std::string_view unknown_option_text =
+    "%s というオプションはありません。使い方は %s で見られます。\n"
+    "名前が - で始まるファイルは -- の後に書くか、./-x.LOG のように指定して下さい。\n";
+
+// The option needs a file name after it.
+constexpr std::string_view missing_argument_text =
+    "オプション %s の後にはファイル名が要ります。使い方は %s で見られます。\n";
+
+// The option takes no value.
+constexpr std::string_view unexpected_argument_text = "オプション %s は値を取りません。使い方は %s で見られます。\n";
+
+// "-" (standard input) is allowed only as the one name of a call.
+constexpr std::string_view standard_input_among_names_text =
+    "- （標準入力）は他のファイル名と一緒には指定できません。使い方は %s で見られます。\n";
+
+// The names of the call that were not processed when it ended early.
+constexpr std::string_view names_left_text = "残りの %d 個のファイルは処理していません\n";
+
+// A dry run: the entries that match in both their UTF-8 and CP932 forms.
+constexpr std::string_view second_forms_text = "次の登録は UTF-8 と Shift_JIS（CP932）の両方で照合します:\n";
+
+constexpr std::string_view second_form_entry_text = "  %s\n";
+
+// A dry run: N lines match and a real run would delete them.
+constexpr std::string_view would_delete_text = "\n  %d 行が一致しました。実行すると削除されます。\n";
+
+// A dry run: a real run would keep the input under the backup name and put
+// the filtered text under the input's name.
+constexpr std::string_view would_place_text = "  %sは %s になり、削除後のテキストが %s になります。\n";
+
+// A dry run: an earlier name of this call would take this backup name.
+constexpr std::string_view backup_taken_in_call_text = "  %sは、この呼び出しで先に処理するファイルのバックアップになります。\n";
+
+// A dry run: the input would stay as it is.
+constexpr std::string_view would_keep_text = "  %sは変更されません。\n";
+
+// Standard input: it could not be read (reason); what went out is incomplete.
+constexpr std::string_view standard_input_failure_text = "標準入力を読み込めません（%s）。標準出力への出力は不完全です\n";
+
+// Standard input: standard output could not be written (reason).
+constexpr std::string_view standard_output_failure_text = "標準出力に書き込めません（%s）。出力は不完全です\n";
+
+// Standard input: standard output is the same file.
+constexpr std::string_view output_is_input_text = "標準出力が標準入力と同じファイルなので処理できません\n";
+
+// Standard output failed once this run was over: its file is cleaned, or
+// had nothing to delete.
+constexpr std::string_view input_finished_text = "  %sの処理は済んでいます。\n";
+
 }  // namespace teko

@@ -41,11 +41,17 @@ Outcome replace_input(RunState& state, RunFiles& files)
     files.held_input = -1;
     platform::PlaceResult result =
         platform::place_work_file(files.work, files.input_name, files.backup_name, held, files.input);
-    return say_placing(state.console, files, result);
+    return say_placing(state.console, false, files, result);
 }
 
-Outcome say_placing(Console& console, const RunFiles& files, const platform::PlaceResult& result)
+Outcome say_placing(Console& console, bool on_errors, const RunFiles& files, const platform::PlaceResult& result)
 {
+    auto say = [&](std::string_view format, std::initializer_list<FormatArgument> arguments = {}) {
+        if (on_errors)
+            console_warn(console, format, arguments);
+        else
+            console_print(console, format, arguments);
+    };
     const SystemName input{files.input_name};
     const SystemName backup{files.backup_name};
     std::string reason = result.error != 0 ? platform::error_text(result.error) : "";
@@ -53,36 +59,36 @@ Outcome say_placing(Console& console, const RunFiles& files, const platform::Pla
     case platform::PlaceStep::placed:
         return Outcome::done;
     case platform::PlaceStep::input_changed:
-        console_print(console, input_changed_text, {input});
+        say(input_changed_text, {input});
         return Outcome::not_placed;
     case platform::PlaceStep::backup_taken:
-        console_print(console, backup_exists_text, {backup});
-        console_print(console, input_unchanged_text, {input});
-        console_print(console, move_backup_text, {backup});
+        say(backup_exists_text, {backup});
+        say(input_unchanged_text, {input});
+        say(move_backup_text, {backup});
         return Outcome::not_placed;
     case platform::PlaceStep::backup_failed:
-        console_print(console, backup_failure_text, {backup, SystemName{reason}});
-        console_print(console, input_unchanged_text, {input});
+        say(backup_failure_text, {backup, SystemName{reason}});
+        say(input_unchanged_text, {input});
         return Outcome::not_placed;
     case platform::PlaceStep::work_replaced:
-        console_print(console, work_replaced_text);
-        console_print(console, input_unchanged_text, {input});
+        say(work_replaced_text);
+        say(input_unchanged_text, {input});
         return Outcome::failed;
     case platform::PlaceStep::placing_failed:
-        console_print(console, placing_failure_text, {input, SystemName{reason}});
-        console_print(console, input_unchanged_text, {input});
+        say(placing_failure_text, {input, SystemName{reason}});
+        say(input_unchanged_text, {input});
         return Outcome::not_placed;
     case platform::PlaceStep::input_left_at_backup:
-        console_print(console, placing_failure_text, {input, SystemName{reason}});
-        console_print(console, input_at_backup_text, {backup});
+        say(placing_failure_text, {input, SystemName{reason}});
+        say(input_at_backup_text, {backup});
         return Outcome::not_placed;
     case platform::PlaceStep::other_file_kept:
-        console_print(console, other_file_kept_text, {input, SystemName{result.left_name}});
-        console_print(console, input_at_backup_text, {backup});
+        say(other_file_kept_text, {input, SystemName{result.left_name}});
+        say(input_at_backup_text, {backup});
         return Outcome::failed;
     case platform::PlaceStep::not_synced:
-        console_print(console, directory_sync_failure_text, {SystemName{reason}});
-        console_print(console, both_in_place_text, {input, backup});
+        say(directory_sync_failure_text, {SystemName{reason}});
+        say(both_in_place_text, {input, backup});
         return Outcome::failed;
     }
     return Outcome::failed;

@@ -1,6 +1,6 @@
 // One run, from the open of its input to the placing of its files. The order
-// is fixed: the input is opened and locked before the work file is made, and
-// the work file is made before the pattern file is read.
+// is fixed: the input is opened and locked before the work file is made. The
+// pattern file was read once, for the whole call, before the first run.
 #include "driver/driver.h"
 
 #include <cerrno>
@@ -28,9 +28,10 @@ constexpr int reopen_tries = 8;
 // log asks nothing before its end.
 constexpr std::uint64_t write_back_interval = 8 << 20;
 
+// Says a failure on standard error and gives the run's outcome.
 Outcome fail_run(RunState& state, std::string_view format, std::initializer_list<FormatArgument> arguments)
 {
-    console_print(state.console, format, arguments);
+    console_warn(state.console, format, arguments);
     return Outcome::failed;
 }
 
@@ -86,7 +87,7 @@ void release_files(RunFiles& files)
     files.held_input = -1;
 }
 
-Outcome filter_file(RunState& state, const std::string& name, const char* argument_0, bool& ends_call,
+Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std::vector<std::string>& backups_taken,
                     PlacingWindow* window)
 {
     if (window != nullptr && window->capacity < 2)
@@ -99,18 +100,17 @@ Outcome filter_file(RunState& state, const std::string& name, const char* argume
     OpenEnd locked = files.input_name.empty() ? OpenEnd{false, ENOENT} : open_and_lock(state, files);
     if (!locked.opened && locked.error == EBUSY) {
         release_files(files);
-        console_print(state.console, input_in_use_text, {SystemName{files.input_name}});
+        console_warn(state.console, input_in_use_text, {SystemName{files.input_name}});
         return fail_run(state, close_other_program_text, {});
     }
     if (!locked.opened) {
         release_files(files);
-        // One name is the classic call, answered by the help screen; among
-        // several, the name that cannot be opened is said and the next goes on.
-        if (state.several_inputs)
-            console_print(state.console, open_failure_text, {SystemName{name}});
-        else
-            show_help(state, pattern_file_for_help(argument_0));
-        return Outcome::failed;
+        // The name as typed, and why: a typo, another case, a file held open.
+        // Only files are read: a FIFO or a device is refused as no file.
+        int error = locked.error != 0 ? locked.error : ENOENT;
+        if (error == EINVAL)
+            return fail_run(state, not_a_file_text, {SystemName{name}});
+        return fail_run(state, open_failure_reason_text, {SystemName{name}, SystemName{platform::error_text(error)}});
     }
     if (locked.error != 0) {
         release_files(files);
@@ -127,43 +127,48 @@ Outcome filter_file(RunState& state, const std::string& name, const char* argume
     files.backup_name = backup_name_for(files.input_name);
     if (platform::same_name(files.backup_name, files.input_name)) {
         release_files(files);
-        console_print(state.console, input_is_own_backup_text, {SystemName{files.input_name}});
+        console_warn(state.console, input_is_own_backup_text, {SystemName{files.input_name}});
         return fail_run(state, rename_input_text, {});
+    }
+    if (dry_run) {
+        // Every line still goes through the loop, into nothing.
+        open_text_writer(state.work_file, -1);
+        FilterResult filtered = filter_records(state.input_file, state.work_file, state.console, state.patterns);
+        if (filtered.carriage_returns_only)
+            console_warn(state.console, carriage_returns_only_text);
+        int read_error = state.input_file.error;
+        close_text_reader(state.input_file);
+        Outcome outcome = read_error != 0 ? Outcome::failed
+                                          : finish_dry_run(state, files, filtered.deleted_count, backups_taken);
+        release_files(files);
+        if (read_error != 0)
+            return fail_run(state, input_read_failure_text,
+                            {SystemName{files.input_name}, SystemName{platform::error_text(read_error)}});
+        return outcome;
     }
 
     platform::CreateNotes notes;
     if (int error = platform::create_work_file(files.input_name, files.held_input, files.work, notes)) {
         release_files(files);
-        console_print(state.console, work_create_failure_text,
+        console_warn(state.console, work_create_failure_text,
                       {SystemName{files.work.directory_path}, SystemName{platform::error_text(error)}});
         return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
     }
     if (!notes.owner_kept)
-        console_print(state.console, owner_not_kept_text,
+        console_warn(state.console, owner_not_kept_text,
                       {SystemName{files.input_name}, SystemName{platform::error_text(notes.owner_error)}});
     int writer_fd = platform::duplicate(files.work.fd);
     if (writer_fd < 0) {
         release_files(files);
-        console_print(state.console, write_failure_text, {SystemName{platform::error_text(-writer_fd)}});
+        console_warn(state.console, write_failure_text, {SystemName{platform::error_text(-writer_fd)}});
         return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
     }
     open_text_writer(state.work_file, writer_fd);
     state.work_file.write_back_every = write_back_interval;
 
-    std::string own_path = platform::own_executable_path(argument_0);
-    ends_call = true;
-    if (own_path.empty()) {
-        release_files(files);
-        return fail_run(state, open_failure_text, {SystemName{strip_extension(argument_0) + pattern_extension}});
-    }
-    if (!load_patterns(state, own_path)) {
-        release_files(files);
-        return Outcome::failed;
-    }
-    ends_call = false;
     FilterResult filtered = filter_records(state.input_file, state.work_file, state.console, state.patterns);
     if (filtered.carriage_returns_only)
-        console_print(state.console, carriage_returns_only_text);
+        console_warn(state.console, carriage_returns_only_text);
 
     int read_error = state.input_file.error;
     close_text_reader(state.input_file);
@@ -179,10 +184,10 @@ Outcome filter_file(RunState& state, const std::string& name, const char* argume
     if (read_error != 0 || write_error != 0) {
         release_files(files);
         if (read_error != 0)
-            console_print(state.console, input_read_failure_text,
+            console_warn(state.console, input_read_failure_text,
                           {SystemName{files.input_name}, SystemName{platform::error_text(read_error)}});
         else
-            console_print(state.console, write_failure_text, {SystemName{platform::error_text(write_error)}});
+            console_warn(state.console, write_failure_text, {SystemName{platform::error_text(write_error)}});
         return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
     }
     Outcome outcome = finish_run(state, files, filtered.deleted_count, window);
@@ -205,8 +210,10 @@ bool streams_are_not_inputs(RunState& state, const std::vector<std::string>& nam
         bool into_errors = errors_known && platform::same_file(errors, input);
         // Said on the stream that is not the file; where both are, nothing
         // can be said without writing into it.
+        // Standard output is not flushed here: what waits in it would go
+        // into the input.
         if (into_output && !into_errors)
-            print_on_error_stream(state, output_is_file_text, {SystemName{target}});
+            console_warn_only(state.console, output_is_file_text, {SystemName{target}});
         else if (into_errors && !into_output)
             console_print(state.console, errors_into_file_text, {SystemName{target}});
         if (into_output || into_errors)

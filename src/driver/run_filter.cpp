@@ -1,11 +1,14 @@
-// The call: each name given is one run, finished before the next begins, and
-// the call's outcome is the worst of the runs'.
+// The call. The whole command line is read, and the pattern file once,
+// before any name is looked at; then each name given is one run, finished
+// before the next begins, and the call's outcome is the worst of the runs'.
 #include "driver/driver.h"
 
 #include <vector>
 
 #include "driver/messages.h"
+#include "driver/options.h"
 #include "filter/file_names.h"
+#include "filter/messages.h"
 #include "filter/patterns.h"
 #include "platform/platform.h"
 
@@ -14,8 +17,8 @@ namespace teko {
 namespace {
 
 // Leaves nothing of the run before, the files it left open on an error path
-// included: every field as in a new RunState but the console, which serves
-// the whole call.
+// included: every field as in a new RunState but the console and the
+// patterns, which serve the whole call.
 void start_run(RunState& state)
 {
     close_text_reader(state.input_file);
@@ -23,51 +26,109 @@ void start_run(RunState& state)
     close_text_writer(state.work_file);
     RunState fresh;
     fresh.console = std::move(state.console);
+    fresh.pattern_path = std::move(state.pattern_path);
+    fresh.patterns = std::move(state.patterns);
+    fresh.pattern_second_forms = std::move(state.pattern_second_forms);
     state = std::move(fresh);
+}
+
+// The pattern file of the call, where it is looked for: given, the user's
+// own, or beside the program; for the program, its path as the system
+// knows it, or the name it was called by.
+PatternPlace pattern_place(const CallOptions& options, const std::string& argument_0)
+{
+    std::string own_path = platform::own_executable_path(argument_0);
+    PatternPlace place = choose_pattern_file(options.pattern_file ? &*options.pattern_file : nullptr, own_path);
+    // Without the program's own path there is no place beside it; a ".cfg"
+    // in the current directory must never be taken for it.
+    if (place.beside_program && own_path.empty()) {
+        place.path = strip_extension(argument_0) + pattern_extension;
+        place.unknown = true;
+    }
+    return place;
+}
+
+// The pattern file the help screen names: the file found, its links
+// resolved, so that a packaged link shows the file to edit.
+std::string pattern_file_for_help(const PatternPlace& place)
+{
+    if (place.unknown)
+        return place.path;
+    std::string path = place.beside_program ? platform::match_name_ignoring_case(place.path) : place.path;
+    return platform::resolved_path(path);
+}
+
+// Says the usage error that parse_options found.
+void say_usage_error(RunState& state, const CallOptions& options)
+{
+    if (!options.unknown_option.empty())
+        console_warn(state.console, unknown_option_text, {options.unknown_option, help_command});
+    else if (!options.missing_argument.empty())
+        console_warn(state.console, missing_argument_text, {options.missing_argument, help_command});
+    else if (!options.unexpected_argument.empty())
+        console_warn(state.console, unexpected_argument_text, {options.unexpected_argument, help_command});
+    else
+        console_warn(state.console, standard_input_among_names_text, {help_command});
 }
 
 }  // namespace
 
-void print_on_error_stream(const RunState& state, std::string_view format,
-                           std::initializer_list<FormatArgument> arguments)
-{
-    Console errors;
-    errors.utf8 = state.console.utf8;
-    open_text_writer(errors.out, platform::error_descriptor(), 4096);
-    console_print(errors, format, arguments);
-    flush_text_writer(errors.out);
-}
-
 Outcome run_filter(RunState& state, int argument_count, char** arguments)
 {
-    if (argument_count < 2) {
-        show_help(state, pattern_file_for_help(argument_count > 0 ? arguments[0] : ""));
+    std::vector<std::string> argument_list(arguments, arguments + argument_count);
+    std::string argument_0 = argument_count > 0 ? arguments[0] : "";
+    CallOptions options = parse_options(argument_list);
+    if (is_usage_error(options)) {
+        say_usage_error(state, options);
+        return Outcome::failed;
+    }
+    PatternPlace place = pattern_place(options, argument_0);
+    if (options.help) {
+        show_help(state, pattern_file_for_help(place));
+        return Outcome::done;
+    }
+    if (options.version) {
+        show_version(state);
+        return Outcome::done;
+    }
+    std::vector<std::string> names = platform::expand_names(options.names);
+    if (names.empty()) {
+        show_help(state, pattern_file_for_help(place));
         return Outcome::failed;
     }
     // Every name first: a report already written into a later input would be
     // part of it by its own run.
-    std::vector<std::string> names(arguments + 1, arguments + argument_count);
-    if (!streams_are_not_inputs(state, names))
+    bool standard_input = names.size() == 1 && names.front() == "-";
+    if (!standard_input && !streams_are_not_inputs(state, names))
         return Outcome::failed;
-    bool several = argument_count > 2;
+    state.console.quiet = options.quiet;
+    // Once for the whole call: every run uses the same entries, and a file
+    // that cannot be used stops the call before any name is touched.
+    if (!load_pattern_file(state, place))
+        return Outcome::failed;
+    if (standard_input)
+        return filter_standard_input(state, options.dry_run);
+    if (options.dry_run)
+        list_second_forms(state);
+    std::vector<std::string> backups_taken;
+    bool several = names.size() > 1;
     // Among several names the placing of finished runs waits in a window,
     // so that one wait for the disk serves many runs; one name is placed
-    // at its run's end.
+    // at its run's end, and a dry run places nothing.
     PlacingWindow window;
-    if (several)
+    if (several && !options.dry_run)
         window = make_placing_window();
     Outcome call = Outcome::done;
-    for (const std::string& name : names) {
+    for (std::size_t at = 0; at < names.size(); ++at) {
+        const std::string& name = names[at];
         // A file already waiting is placed before it is read again: the same
         // log named twice, or a link to it.
         if (window_holds(window, name))
             place_window(state, window);
         start_run(state);
-        state.several_inputs = several;
         if (several)
             console_print(state.console, input_header_text, {SystemName{name}});
-        bool ends_call = false;
-        Outcome outcome = filter_file(state, name, arguments[0], ends_call, &window);
+        Outcome outcome = filter_file(state, name, options.dry_run, backups_taken, &window);
         // Each file's output is out before the next begins; output that can
         // no longer be written fails the call here rather than go unseen.
         flush_text_writer(state.console.out);
@@ -75,15 +136,17 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
             // The runs whose report and summary were written are placed; the
             // one whose report failed placed nothing (finish_run).
             place_window(state, window);
-            // Said where it can still be read.
-            print_on_error_stream(state, console_failure_text, {SystemName{platform::error_text(state.console.out.error)}});
-            if (outcome != Outcome::done)
-                print_on_error_stream(state, input_unchanged_text, {SystemName{name}});
+            // Said where it can still be read, with what became of this
+            // run's file (a run whose report failed placed nothing) and of
+            // the names left.
+            console_warn(state.console, console_failure_text, {SystemName{platform::error_text(state.console.out.error)}});
+            console_warn(state.console, outcome == Outcome::done ? input_finished_text : input_unchanged_text,
+                         {SystemName{name}});
+            if (at + 1 < names.size())
+                console_warn(state.console, names_left_text, {static_cast<std::uint64_t>(names.size() - at - 1)});
             return Outcome::failed;
         }
         call = worst(call, outcome);
-        if (ends_call)
-            break;
     }
     place_window(state, window);
     return worst(call, window.placed);

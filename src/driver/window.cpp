@@ -131,30 +131,25 @@ void place_window(RunState& state, PlacingWindow& window)
     // What went wrong, after the window, on standard error: the report of
     // each run is out by now, and a placing failure must not be mistaken
     // for a line of a later run's report. Each is headed by the log's name.
-    flush_text_writer(state.console.out);
-    Console errors;
-    errors.utf8 = state.console.utf8;
-    open_text_writer(errors.out, platform::error_descriptor(), 4096);
     for (std::size_t at = 0; at < count; ++at) {
         const RunFiles& run = window.runs[at];
         Outcome outcome = Outcome::done;
         if (write_errors[at] != 0) {
-            console_print(errors, input_header_text, {SystemName{run.input_name}});
-            console_print(errors, write_failure_text, {SystemName{platform::error_text(write_errors[at])}});
-            console_print(errors, input_unchanged_text, {SystemName{run.input_name}});
+            console_warn(state.console, input_header_text, {SystemName{run.input_name}});
+            console_warn(state.console, write_failure_text, {SystemName{platform::error_text(write_errors[at])}});
+            console_warn(state.console, input_unchanged_text, {SystemName{run.input_name}});
             outcome = Outcome::failed;
         } else {
             platform::PlaceResult result = results[at];
             if (name_errors[at] != 0)
                 result = {platform::PlaceStep::not_synced, name_errors[at], {}};
             if (result.step != platform::PlaceStep::placed) {
-                console_print(errors, input_header_text, {SystemName{run.input_name}});
-                outcome = say_placing(errors, run, result);
+                console_warn(state.console, input_header_text, {SystemName{run.input_name}});
+                outcome = say_placing(state.console, true, run, result);
             }
         }
         window.placed = worst(window.placed, outcome);
     }
-    flush_text_writer(errors.out);
     window.runs.clear();
     window.bytes = 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "match/pattern_list.h"
 #include "textio/console.h"
@@ -11,23 +12,22 @@
 
 namespace teko {
 
-// Each name given starts from a new RunState but for the console, which
-// serves the whole call, so nothing carries over from one run to the next.
+// Each name given starts from a new RunState but for the console and the
+// patterns, which serve the whole call, so nothing else carries over from
+// one run to the next.
 struct RunState {
     // Files of the run.
     TextReader input_file;
     TextWriter work_file;
     Console console;
-    // The call names more than one input: a name that cannot be opened is
-    // then said rather than answered by the help screen.
-    bool several_inputs = false;
 
-    // The pattern file and its entries.
-    std::string program_prefix;
+    // The pattern file and its entries, read once for the whole call.
     std::string pattern_path;
     TextReader pattern_file;
     PatternList patterns;
     std::string pattern_line;
+    // The entries that were UTF-8 and got their CP932 form too.
+    std::vector<std::string> pattern_second_forms;
 };
 
 }  // namespace teko

@@ -37,12 +37,11 @@ bool console_wants_utf8_for_locale(std::string_view locale)
 
 bool console_wants_utf8_for(bool is_console, unsigned code_page)
 {
-    // Output that goes to a file or a pipe has no code page of its own and
-    // gets the Shift_JIS of the logs. A console gets UTF-8 only when it is set
-    // to it (chcp 65001); any other code page gets Shift_JIS too, since the
-    // report lines carry the logs' Shift_JIS bytes whatever TEKO does, and
-    // only code page 932 shows those.
-    return is_console && code_page == code_page_utf8;
+    // A console is written as Unicode (WriteConsoleW), so it takes UTF-8 from
+    // the program and shows it whatever its code page. Output redirected from
+    // one follows that code page: 65001 asks for UTF-8, any other (and no
+    // console at all) gets the Shift_JIS of the logs.
+    return is_console || code_page == code_page_utf8;
 }
 
 bool console_is_its_own_for(unsigned processes, bool streams_on_console, bool has_window, bool window_visible)

@@ -40,10 +40,24 @@ inline bool same_file_unchanged(const FileIdentity& a, const FileIdentity& b)
 void prepare_standard_streams();
 
 // The argument list as the system gave it, element 0 first, every element in
-// the encoding the rest of the program uses for names. On Windows, where the
-// command interpreter leaves wildcards to the program, a name whose file name
-// holds '*' or '?' stands for the files it matches.
+// the encoding the rest of the program uses for names, as typed.
 std::vector<std::string> program_arguments(int argument_count, char** arguments);
+
+// The names to filter, once the options are read. On Windows, where the
+// command interpreter leaves wildcards to the program, a name whose file name
+// holds '*' or '?' stands for the files it matches; elsewhere the shell has
+// done that, and the names are returned as they are.
+std::vector<std::string> expand_names(const std::vector<std::string>& names);
+
+// Where this user's own pattern file would be ($XDG_CONFIG_HOME/teko/teko.cfg,
+// ~/.config/teko/teko.cfg; %APPDATA%\teko\TEKO.cfg on Windows), or "" when
+// the environment names no such place.
+std::string user_pattern_file();
+
+// Whether the open file `fd` may be trusted as a user's own settings: owned
+// by the user running the program and writable by nobody else.
+enum class Ownership { own, other_owner, writable_by_others };
+Ownership ownership_of(int fd);
 
 // Full path of the running executable as the system knows it; where the
 // system cannot tell, `argument_0` (looked up in PATH when it has no
@@ -87,6 +101,9 @@ bool path_identity(const char* path, FileIdentity& identity);
 // Reads at most `size` bytes; returns the count, 0 at end of file, or the
 // error negated.
 long read_some(int fd, void* buffer, std::size_t size);
+
+// Reads at most `size` bytes from `offset` on, as read_some does.
+long read_at(int fd, std::uint64_t offset, void* buffer, std::size_t size);
 
 // Writes at most `size` bytes, at least one; returns the count or the error
 // negated.
@@ -203,12 +220,28 @@ std::string resolved_path(const std::string& path);
 // descriptor.
 int console_descriptor();
 
-// Standard error, for when standard output has failed or is refused.
+// Standard error, for failures and warnings.
 int error_descriptor();
 
-// True when the console expects UTF-8 rather than Shift_JIS: on POSIX the
-// locale's name decides, on Windows the console's code page.
-bool console_wants_utf8();
+// Standard input, taking bytes exactly as they come.
+int input_descriptor();
+
+// Standard output for bytes that must reach it exactly as written, even on
+// a console (the text of "-"), where console_descriptor's are shown as text.
+int raw_output_descriptor();
+
+// 0 when the directory `path` lets this process create names in it;
+// otherwise the error. Creates nothing.
+int check_directory_writable(const std::string& path);
+
+// True when the standard stream `fd` expects UTF-8 rather than Shift_JIS: on
+// POSIX the locale's name decides; on Windows a console always takes UTF-8
+// (it is written as Unicode), and output redirected from one follows its
+// output code page.
+bool console_wants_utf8(int fd);
+
+// True when `fd` is a terminal (a console on Windows).
+bool is_terminal(int fd);
 
 // Pure decisions behind the calls above, the same on every system and
 // tested on every host.
@@ -218,8 +251,9 @@ bool console_wants_utf8();
 // codeset, UTF-8 for any other name, C and POSIX included.
 bool console_wants_utf8_for_locale(std::string_view locale);
 
-// The choice console_wants_utf8 makes on Windows for a standard output that
-// is or is not a console with output code page `code_page`.
+// The choice console_wants_utf8 makes on Windows for a standard stream that
+// is or is not a console, with the console's output code page `code_page`
+// (0 when the program has no console).
 bool console_wants_utf8_for(bool is_console, unsigned code_page);
 
 // Whether a Windows console was made for TEKO alone, so that it closes when
@@ -241,11 +275,6 @@ bool wildcard_matches(std::wstring_view name, std::wstring_view pattern);
 bool file_name_matches(std::string_view name, std::string_view pattern);
 #endif
 
-// A name from the system (a path, an argument) as the console should show
-// it: the same bytes where names are bytes, converted where the system
-// speaks Unicode.
-std::string name_for_console(std::string_view name, bool utf8_console);
-
 // The system's converter for CP932, the Shift_JIS of Japanese systems. Takes
 // whole characters from the start of `bytes` and writes them as UTF-8 to
 // `out`, which has room for three bytes per byte of `bytes`; stops before the
@@ -259,8 +288,7 @@ std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& writte
 bool utf8_to_cp932(std::string_view text, std::string& out);
 
 // The system's description of an error number, in the user's language where
-// the system has one, as a name is (UTF-8 on Windows): shown through
-// name_for_console.
+// the system has one, as a name is (UTF-8 on Windows): shown as a SystemName.
 std::string error_text(int error);
 
 }  // namespace teko::platform

@@ -126,6 +126,32 @@ std::vector<std::string> program_arguments(int argument_count, char** arguments)
     return std::vector<std::string>(arguments, arguments + argument_count);
 }
 
+std::vector<std::string> expand_names(const std::vector<std::string>& names)
+{
+    return names;
+}
+
+std::string user_pattern_file()
+{
+    // A relative XDG_CONFIG_HOME would make the file depend on the current
+    // directory, so it is ignored, as the base directory rules say.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/')
+        return std::string(config) + "/teko/teko.cfg";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.config/teko/teko.cfg";
+    return {};
+}
+
+Ownership ownership_of(int fd)
+{
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid())
+        return Ownership::other_owner;
+    return (status.st_mode & (S_IWGRP | S_IWOTH)) != 0 ? Ownership::writable_by_others : Ownership::own;
+}
+
 void prepare_standard_streams()
 {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -254,6 +280,17 @@ long read_some(int fd, void* buffer, std::size_t size)
     }
 }
 
+long read_at(int fd, std::uint64_t offset, void* buffer, std::size_t size)
+{
+    for (;;) {
+        ssize_t count = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+        if (count >= 0)
+            return static_cast<long>(count);
+        if (errno != EINTR)
+            return -errno;
+    }
+}
+
 long write_some(int fd, const void* data, std::size_t size)
 {
     for (;;) {
@@ -319,7 +356,27 @@ int error_descriptor()
     return STDERR_FILENO;
 }
 
-bool console_wants_utf8()
+int input_descriptor()
+{
+    return STDIN_FILENO;
+}
+
+int raw_output_descriptor()
+{
+    return STDOUT_FILENO;
+}
+
+int check_directory_writable(const std::string& path)
+{
+    return ::access(path.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+bool is_terminal(int fd)
+{
+    return ::isatty(fd) == 1;
+}
+
+bool console_wants_utf8(int)
 {
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(variable);
@@ -327,12 +384,6 @@ bool console_wants_utf8()
             return console_wants_utf8_for_locale(value);
     }
     return true;
-}
-
-std::string name_for_console(std::string_view name, bool)
-{
-    // Names are bytes here, shown as they are, like the input's own bytes.
-    return std::string(name);
 }
 
 std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& written)

@@ -371,28 +371,92 @@ void wait_for_a_key()
             break;
 }
 
+// The start of a UTF-8 character that the end of the last write to each
+// standard console stream cut, taken up by the next write to it.
+std::string console_pending[3];
+
+// Writes UTF-8 text to a console as Unicode, which shows it whatever the
+// console's code page; a character cut between two writes waits for the rest.
+// 0, or the error.
+int write_console(HANDLE console, int fd, const char* bytes, std::size_t size)
+{
+    std::string text = std::move(console_pending[fd]);
+    console_pending[fd].clear();
+    text.append(bytes, size);
+    std::size_t whole = text.size();
+    // Back over at most three bytes of a character whose end is still to come.
+    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        unsigned char byte = static_cast<unsigned char>(text[text.size() - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        if (needed > back)
+            whole = text.size() - back;
+        break;
+    }
+    console_pending[fd] = text.substr(whole);
+    std::wstring wide = widen(std::string_view(text).substr(0, whole));
+    const wchar_t* at = wide.data();
+    std::size_t left = wide.size();
+    while (left > 0) {
+        DWORD chunk = left > 16384 ? 16384 : static_cast<DWORD>(left);
+        DWORD written = 0;
+        if (!::WriteConsoleW(console, at, chunk, &written, nullptr))
+            return error_from_system(::GetLastError());
+        if (written == 0)
+            return EIO;
+        at += written;
+        left -= written;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::vector<std::string> program_arguments(int, char**)
 {
     // The C library's own list is in the ANSI code page, which loses every
-    // character it lacks; the wide command line has them all. cmd.exe leaves
-    // wildcards to the program, and the program expands them itself, as a
-    // shell would elsewhere.
+    // character it lacks; the wide command line has them all. It is taken as
+    // typed: options are read from it before any wildcard is expanded.
     int count = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     std::vector<std::string> arguments;
     if (wide == nullptr)
         return arguments;
-    for (int at = 0; at < count; ++at) {
-        std::wstring_view argument = wide[at];
-        if (at > 0 && argument.find_first_of(L"*?", name_start(argument)) != std::wstring_view::npos)
-            expand_wildcards(wide[at], arguments);
-        else
-            arguments.push_back(to_utf8(wide[at]));
-    }
+    for (int at = 0; at < count; ++at)
+        arguments.push_back(to_utf8(wide[at]));
     ::LocalFree(wide);
     return arguments;
+}
+
+std::vector<std::string> expand_names(const std::vector<std::string>& names)
+{
+    // cmd.exe leaves wildcards to the program, and the program expands them
+    // itself, as a shell would elsewhere; what they yield is always a name.
+    std::vector<std::string> expanded;
+    for (const std::string& name : names) {
+        std::wstring argument = widen(name);
+        if (argument.find_first_of(L"*?", name_start(argument)) != std::wstring::npos)
+            expand_wildcards(argument.c_str(), expanded);
+        else
+            expanded.push_back(name);
+    }
+    return expanded;
+}
+
+std::string user_pattern_file()
+{
+    const wchar_t* application_data = ::_wgetenv(L"APPDATA");
+    if (application_data == nullptr || application_data[0] == L'\0')
+        return {};
+    return to_utf8(application_data) + "\\teko\\TEKO.cfg";
+}
+
+Ownership ownership_of(int)
+{
+    // A user's application data lies in the user's own profile, which others
+    // cannot write; Windows has no permission bits to check here.
+    return Ownership::own;
 }
 
 void prepare_standard_streams()
@@ -517,8 +581,19 @@ long read_some(int fd, void* buffer, std::size_t size)
     return got >= 0 ? got : -errno;
 }
 
+long read_at(int fd, std::uint64_t offset, void* buffer, std::size_t size)
+{
+    if (::_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0)
+        return -errno;
+    return read_some(fd, buffer, size);
+}
+
 long write_some(int fd, const void* data, std::size_t size)
 {
+    if ((fd == 1 || fd == 2) && is_terminal(fd)) {
+        int error = write_console(handle_of(fd), fd, static_cast<const char*>(data), size);
+        return error == 0 ? static_cast<long>(size) : -error;
+    }
     unsigned count = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
     int written = ::_write(fd, data, count);
     return written >= 0 ? written : -errno;
@@ -888,20 +963,46 @@ int error_descriptor()
     return fd;
 }
 
-bool console_wants_utf8()
+bool console_wants_utf8(int fd)
 {
-    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    bool is_console = out != nullptr && out != INVALID_HANDLE_VALUE && ::GetConsoleMode(out, &mode);
-    return console_wants_utf8_for(is_console, is_console ? ::GetConsoleOutputCP() : 0);
+    return console_wants_utf8_for(is_terminal(fd), ::GetConsoleOutputCP());
 }
 
-std::string name_for_console(std::string_view name, bool utf8_console)
+bool is_terminal(int fd)
 {
-    if (utf8_console)
-        return std::string(name);
-    std::wstring wide = widen(name);
-    return narrow(wide.data(), wide.size(), code_page_shift_jis);
+    DWORD mode = 0;
+    HANDLE handle = handle_of(fd);
+    return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
+int input_descriptor()
+{
+    // Text mode would drop CRs and stop at 0x1A.
+    int fd = ::_fileno(stdin);
+    ::_setmode(fd, _O_BINARY);
+    return fd;
+}
+
+int raw_output_descriptor()
+{
+    // A descriptor of its own: only the standard descriptors' console output
+    // is converted to Unicode.
+    int fd = ::_dup(::_fileno(stdout));
+    if (fd < 0)
+        return ::_fileno(stdout);
+    ::_setmode(fd, _O_BINARY);
+    return fd;
+}
+
+int check_directory_writable(const std::string& path)
+{
+    // Only whether it is a folder: what its access list allows shows only
+    // when a name is created, and a folder's read-only attribute means
+    // nothing to the file system.
+    DWORD attributes = ::GetFileAttributesW(system_path(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return error_from_system(::GetLastError());
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? 0 : ENOTDIR;
 }
 
 std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& written)

@@ -1,5 +1,6 @@
 // Console output: the program's own texts in the console's encoding, the
-// bytes of the input exactly as they came, every line feed as CR LF.
+// bytes of the input exactly as they came, every line ended the system's way.
+// The report goes to standard output; failures and warnings to standard error.
 #pragma once
 
 #include <charconv>
@@ -13,11 +14,27 @@
 
 namespace teko {
 
-// Standard output. Program texts are written in UTF-8 in the source and go
-// out as Shift_JIS unless `utf8` is set.
+// How a line the program prints ends on the console: what the system's own
+// tools write, so grep, less and Notepad all read it.
+#if defined(_WIN32)
+constexpr std::string_view console_line_end = "\r\n";
+#else
+constexpr std::string_view console_line_end = "\n";
+#endif
+
+// Standard output and standard error. Program texts are written in UTF-8 in
+// the source and go out as Shift_JIS unless the stream's `utf8` is set.
 struct Console {
     TextWriter out;
     bool utf8 = false;
+    // A terminal shows control bytes as '?', so that no name or log line can
+    // move its cursor or forge a line; a file or a pipe gets the bytes.
+    bool terminal = false;
+    // No report lines: headers, summaries, warnings and failures still go out.
+    bool quiet = false;
+    TextWriter errors;
+    bool errors_utf8 = false;
+    bool errors_terminal = false;
 };
 
 // A path or other name that came from the system, for "%s": shown the way
@@ -59,10 +76,26 @@ inline std::string_view format_count(std::uint64_t count, CountDigits& digits)
     return std::string_view(digits.bytes, static_cast<std::size_t>(end - digits.bytes));
 }
 
-// How a line the program prints ends on the console.
-constexpr std::string_view console_line_end = "\r\n";
-
 // Writes a program text alone, converted for the console.
 void put_program_text(Console& console, std::string_view text);
+
+// Prints a failure or a warning on standard error, standard output flushed
+// first so that both read in order where they meet (a terminal, `>out 2>&1`).
+void console_warn(Console& console, std::string_view format,
+                  std::initializer_list<FormatArgument> arguments = {});
+
+// Prints on standard error without flushing standard output first, for when
+// standard output must not be written: it is a file being read.
+void console_warn_only(Console& console, std::string_view format,
+                       std::initializer_list<FormatArgument> arguments = {});
+
+// A name from the system as a console in UTF-8 (`utf8`) or Shift_JIS can
+// show it: a name that is not UTF-8 is read as CP932 on a UTF-8 console, a
+// UTF-8 one converted on a Shift_JIS console ('?' for what it lacks).
+std::string readable_name(std::string_view name, bool utf8);
+
+// `text` with the bytes a terminal would act on in place of showing them
+// (C0 controls but TAB, DEL, and in UTF-8 the C1 controls) as '?'.
+std::string without_control_bytes(std::string_view text, bool utf8);
 
 }  // namespace teko

@@ -66,6 +66,14 @@ inline bool utf8_check_passed(const Utf8Check& check)
     return check.valid && check.pending_length == 0;
 }
 
+// True when `text` is whole, well-formed UTF-8.
+inline bool is_utf8(std::string_view text)
+{
+    Utf8Check check;
+    check_utf8_piece(check, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    return utf8_check_passed(check);
+}
+
 // CP932 bytes that can begin a character of two bytes, and that can end one.
 inline bool is_cp932_lead(unsigned char byte)
 {

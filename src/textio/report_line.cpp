@@ -35,6 +35,8 @@ constexpr char digit_pairs[] = "000102030405060708091011121314151617181920212223
 
 void print_report_line(Console& console, std::uint64_t line_number, const Excerpt& excerpt)
 {
+    if (console.quiet)
+        return;
     TextWriter& out = console.out;
     unsigned char spare[longest_report_line];
     bool in_place = out.block_size >= longest_report_line;

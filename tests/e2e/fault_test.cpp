@@ -141,8 +141,8 @@ TEST(Interrupted, mid_run_leaves_the_input_whole_and_nothing_else)
         if (fault.signal == 0) {
             // A console that went away fails the run as a full disk would.
             EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（Broken pipe）。\r\n  ") + program_view(logs / "a.LOG") +
-                                      shift_jis("は変更していません。\r\n"));
+            EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（Broken pipe）。\r\n  ") + program_view(logs / "a.LOG") +
+                                              shift_jis("は変更していません。\r\n")));
         }
         EXPECT_EQ(read_file(logs / "a.LOG"), log_text) << what;
         std::set<std::string> left = names_in(logs);

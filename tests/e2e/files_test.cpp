@@ -48,7 +48,8 @@ TEST(Backup, takes_the_name_of_the_input_less_its_extension)
         Scratch scratch;
         fs::create_directory(scratch.root() / "logs.d");
         scratch.write(c.input, log_text);
-        RunResult result = scratch.run({c.input}, {.locale = names_locale});
+        // "--" first, as a script should: a name may begin with '-'.
+        RunResult result = scratch.run({"--", c.input}, {.locale = names_locale});
         EXPECT_EQ(result.status, 0) << c.input;
         EXPECT_EQ(scratch.read(c.input), filtered) << c.input;
         EXPECT_EQ(scratch.read(c.backup), log_text) << c.input;
@@ -72,10 +73,10 @@ TEST(Placing, existing_backup_is_never_replaced_and_nothing_else_is_left)
     scratch.write("a.SAV", "older backup\r\n");
     RunResult result = scratch.run({"a.LOG"});
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(result.out, "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n" +
+    EXPECT_EQ(result.out, console("    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n" +
                               shift_jis(count_2 + "  a.SAVは既にあります。\r\n"
                                                   "  a.LOGは変更していません。\r\n"
-                                                  "  a.SAVを移動するか削除してから、もう一度実行して下さい。\r\n"));
+                                                  "  a.SAVを移動するか削除してから、もう一度実行して下さい。\r\n")));
     EXPECT_EQ(scratch.read("a.LOG"), log_text);
     EXPECT_EQ(scratch.read("a.SAV"), "older backup\r\n");
     EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV"}));
@@ -94,8 +95,9 @@ TEST(Placing, input_named_like_its_own_backup_is_refused_before_filtering)
             continue;
         }
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, shift_jis("a.SAVはバックアップと同じ名前になるので処理できません。\r\n"
-                                        "  拡張子を .SAV 以外に変えてから、もう一度実行して下さい。\r\n"));
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, console(shift_jis("a.SAVはバックアップと同じ名前になるので処理できません。\r\n"
+                                        "  拡張子を .SAV 以外に変えてから、もう一度実行して下さい。\r\n")));
         EXPECT_EQ(scratch.read("a.SAV"), log_text);
         EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.SAV"});
     }
@@ -103,31 +105,37 @@ TEST(Placing, input_named_like_its_own_backup_is_refused_before_filtering)
 
 TEST(Names, a_name_in_a_message_is_shown_as_the_console_can_show_it)
 {
-    // Names are bytes on Linux and pass unchanged, like the input's bytes;
-    // TEKO.EXE holds them as Unicode and shows them in Shift_JIS, with '?'
-    // for what Shift_JIS lacks.
+    // A UTF-8 name on a Shift_JIS console is converted, '?' for what
+    // Shift_JIS lacks; a Shift_JIS name on a UTF-8 console is read as CP932.
     struct Case {
         std::string input;
         std::string backup;
-        std::string shown_by_windows;
-        std::string backup_shown_by_windows;
+        bool utf8_console;
+        std::string shown;
+        std::string backup_shown;
     };
     const Case cases[] = {
-        {"日記.LOG", "日記.SAV", "\x93\xfa\x8b\x4c.LOG", "\x93\xfa\x8b\x4c.SAV"},
-        {"한글.LOG", "한글.SAV", "??.LOG", "??.SAV"},
+        {"日記.LOG", "日記.SAV", false, "\x93\xfa\x8b\x4c.LOG", "\x93\xfa\x8b\x4c.SAV"},
+        {"한글.LOG", "한글.SAV", false, "??.LOG", "??.SAV"},
+        {"\x93\xfa\x8b\x4c.LOG", "\x93\xfa\x8b\x4c.SAV", true, "日記.LOG", "日記.SAV"},
+        {"日記.LOG", "日記.SAV", true, "日記.LOG", "日記.SAV"},
     };
     for (const Case& c : cases) {
+        // TEKO.EXE takes its encoding from the console, never the locale,
+        // and a name of raw Shift_JIS bytes exists only where names are bytes.
+        if (windows_program && c.utf8_console)
+            continue;
         Scratch scratch;
         scratch.write(c.input, log_text);
         scratch.write(c.backup, "older backup\r\n");
-        RunResult result = scratch.run({c.input}, {.locale = names_locale});
+        RunResult result = scratch.run({c.input}, {.locale = c.utf8_console ? "C.UTF-8" : names_locale});
         EXPECT_EQ(result.status, 255);
-        std::string shown = windows_program ? c.shown_by_windows : c.input;
-        std::string backup_shown = windows_program ? c.backup_shown_by_windows : c.backup;
-        EXPECT_EQ(result.out, "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n" +
-                                  shift_jis(count_2) + "  " + backup_shown + shift_jis("は既にあります。\r\n") + "  " + shown +
-                                  shift_jis("は変更していません。\r\n") + "  " + backup_shown +
-                                  shift_jis("を移動するか削除してから、もう一度実行して下さい。\r\n"));
+        auto text = [&](const std::string& utf8) { return c.utf8_console ? utf8 : shift_jis(utf8); };
+        EXPECT_EQ(result.out, console("    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n" +
+                                      text(count_2) + "  " + c.backup_shown + text("は既にあります。\r\n") + "  " +
+                                      c.shown + text("は変更していません。\r\n") + "  " + c.backup_shown +
+                                      text("を移動するか削除してから、もう一度実行して下さい。\r\n")))
+            << c.input;
         EXPECT_EQ(scratch.read(c.input), log_text);
         EXPECT_EQ(scratch.read(c.backup), "older backup\r\n");
     }
@@ -168,7 +176,8 @@ TEST(Names, an_input_named_in_another_case_is_found_only_on_windows)
         EXPECT_EQ(scratch.read("A.SAV"), log_text);
     } else {
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, help_screen("help.sjis", scratch.shown_pattern_file()));
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, console(shift_jis("A.LOGはオープンできません（" + missing_file_reason + "）\r\n")));
         EXPECT_EQ(scratch.read("a.log"), log_text);
     }
 }
@@ -265,7 +274,7 @@ TEST(WorkFile, failed_write_keeps_the_input_and_removes_the_work_file)
     // Under wine the limit reaches TEKO.EXE as a Windows error of wine's
     // choosing, so the reason it names is not checked there.
     std::string reason = windows_program ? "" : "File too large";
-    std::string message = shift_jis("削除後のテキストを書き込めません（" + reason + "）。\r\n  a.LOGは変更していません。\r\n");
+    std::string message = console(shift_jis("削除後のテキストを書き込めません（" + reason + "）。\r\n  a.LOGは変更していません。\r\n"));
     for (const Case& c : cases) {
         Scratch scratch;
         std::string big;
@@ -275,15 +284,14 @@ TEST(WorkFile, failed_write_keeps_the_input_and_removes_the_work_file)
         RunResult result = scratch.run({"a.LOG"}, {.file_size_limit = c.limit});
         EXPECT_EQ(result.status, 1) << c.limit;
         if (windows_program) {
-            std::size_t open = result.out.find(shift_jis("（"));
-            std::size_t close = result.out.rfind(shift_jis("）"));
-            ASSERT_TRUE(open != std::string::npos && close != std::string::npos && open < close) << result.out;
-            result.out.erase(open + 2, close - open - 2);
+            std::size_t open = result.err.find(shift_jis("（"));
+            std::size_t close = result.err.rfind(shift_jis("）"));
+            ASSERT_TRUE(open != std::string::npos && close != std::string::npos && open < close) << result.err;
+            result.err.erase(open + 2, close - open - 2);
         }
-        ASSERT_GE(result.out.size(), message.size());
-        EXPECT_EQ(result.out.substr(result.out.size() - message.size()), message) << c.limit;
-        EXPECT_EQ(result.out.find(shift_jis("行が一致し")), std::string::npos) << c.limit << ": no summary";
-        EXPECT_EQ(result.out.find(shift_jis("削除対象行")), std::string::npos) << c.limit << ": no summary";
+        EXPECT_EQ(result.err, message) << c.limit;
+        EXPECT_EQ(result.out.find(console(shift_jis("行が一致し"))), std::string::npos) << c.limit << ": no summary";
+        EXPECT_EQ(result.out.find(console(shift_jis("削除対象行"))), std::string::npos) << c.limit << ": no summary";
         EXPECT_EQ(scratch.read("a.LOG"), big) << c.limit;
         EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"}) << c.limit;
     }
@@ -302,8 +310,9 @@ TEST(WorkFile, cannot_be_made_where_the_log_lies_on_a_read_only_file_system)
     std::string name = (logs.path() / "a.LOG").string();
     RunResult result = scratch.run({name});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, logs.path().string() + shift_jis("に作業ファイルを作れません（Read-only file system）。\r\n  ") +
-                              name + shift_jis("は変更していません。\r\n"));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, console(logs.path().string() + shift_jis("に作業ファイルを作れません（Read-only file system）。\r\n  ") +
+                              name + shift_jis("は変更していません。\r\n")));
     EXPECT_EQ(read_file(logs.path() / "a.LOG"), log_text);
     EXPECT_TRUE(names_in(scratch.work()).empty());
 }

@@ -27,6 +27,19 @@ std::string read_file(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string console(const std::string& text)
+{
+    std::string lines;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
+            continue;
+        if (text[at] == '\n' && windows_program)
+            lines += '\r';
+        lines += text[at];
+    }
+    return lines;
+}
+
 std::string shift_jis(const std::string& utf8)
 {
     // The test's own converter, independent of the program's table.
@@ -66,7 +79,7 @@ std::string help_screen(const std::string& name, const std::string& pattern_file
 {
     // The fixtures show the place of an installed program's pattern file.
     static const std::string shown = "/usr/local/bin/teko.cfg";
-    std::string screen = fixture(name);
+    std::string screen = console(fixture(windows_program ? "help.windows." + name.substr(name.find('.') + 1) : name));
     std::size_t at = screen.rfind(shown);
     if (at == std::string::npos)
         throw std::runtime_error(name + " shows no pattern file");

@@ -38,10 +38,15 @@ inline const std::string names_locale = windows_program ? "C.UTF-8" : shift_jis_
 // Linux, the system's own text in the user's language on Windows (wine's, in
 // the Japanese locale of the runs).
 inline const std::string disk_full_reason = windows_program ? "ディスクがいっぱいです" : "No space left on device";
+inline const std::string missing_file_reason = windows_program ? "ファイルが見つかりません" : "No such file or directory";
 
 // A host path as the program under test names it: the same, or under wine
 // the Z: drive's form of it.
 std::string program_view(const fs::path& path);
+
+// What the program prints, written in a test with LF or CR LF line ends, as
+// the console gets it: LF on Linux, CR LF from the Windows program.
+std::string console(const std::string& text);
 
 // A program text (UTF-8 in the test's source) as Shift_JIS bytes.
 std::string shift_jis(const std::string& utf8);
@@ -53,8 +58,9 @@ unsigned mode_of(const fs::path& path);
 std::string read_file(const fs::path& path);
 std::string fixture(const std::string& name);
 
-// A help-screen fixture ("help.sjis", "help.utf8") with `pattern_file` as
-// the place of the pattern file.
+// A help-screen fixture ("help.sjis", "help.utf8"; the Windows program's own
+// "help.windows.*") with `pattern_file` as the place of the pattern file,
+// its lines ended as the console gets them.
 std::string help_screen(const std::string& name, const std::string& pattern_file);
 
 struct RunResult {
@@ -74,6 +80,8 @@ struct RunOptions {
     std::vector<std::string> environment = {};  // added to LC_ALL and PATH
     std::string output = {};     // a file for standard output (opened to append) in place of the pipe, e.g. /dev/full
     std::string errors = {};     // a file for standard error (opened to append) in place of the pipe
+    std::string input = {};      // a file for standard input
+    bool input_through_pipe = false;  // ... fed to the program through a pipe, as `cat file |` does
     bool close_standard_streams = false;  // start with descriptors 0, 1 and 2 closed
     fs::path directory = {};     // the current directory of the run in place of work()
     int user = -1;               // run as this user and group (the test must be root); -1 for the test's own

@@ -98,7 +98,7 @@ TEST(StandardStreams, output_or_errors_into_any_input_are_refused_before_anythin
         EXPECT_EQ(result.status, 1) << c.names.size() << c.errors;
         std::string said = shift_jis(std::string(c.errors ? "標準エラー出力が" : "標準出力が") +
                                      " a.LOG と同じファイルなので処理できません\r\n");
-        EXPECT_EQ(c.errors ? result.out : result.err, said);
+        EXPECT_EQ(c.errors ? result.out : result.err, console(said));
         EXPECT_EQ(scratch.read("a.LOG"), log_text) << c.names.size() << c.errors;
         EXPECT_EQ(scratch.read("b.LOG"), log_text) << c.names.size() << c.errors;
         EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "b.LOG"}));
@@ -111,7 +111,7 @@ TEST(Console, a_failed_write_fails_the_run_and_places_nothing)
         scratch.write("a.LOG", text);
         RunResult result = scratch.run({"a.LOG"}, {.output = "/dev/full"});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（" + disk_full_reason + "）。\r\n  a.LOGは変更していません。\r\n"));
+        EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（" + disk_full_reason + "）。\r\n  a.LOGは変更していません。\r\n")));
         EXPECT_EQ(scratch.read("a.LOG"), text);
         EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"});
     }
@@ -136,7 +136,7 @@ TEST(Fallback, where_the_file_system_lacks_a_call_the_log_is_still_cleaned)
         scratch.write("a.LOG", log_text);
         RunResult result = scratch.run({"a.LOG"}, {.environment = shim(settings)});
         EXPECT_EQ(result.status, 0) << what;
-        EXPECT_EQ(result.out, report_2 + shift_jis(count_2)) << what;
+        EXPECT_EQ(result.out, console(report_2 + shift_jis(count_2))) << what;
         EXPECT_EQ(scratch.read("a.LOG"), filtered) << what;
         EXPECT_EQ(scratch.read("a.SAV"), log_text) << what;
         EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV"})) << what;
@@ -196,19 +196,21 @@ TEST(Durability, a_failed_sync_is_said_with_its_reason)
         int status;
         std::string log_holds, backup_holds;
         std::string said;
+        std::string said_on_error_stream;
     };
     const Case cases[] = {
-        {"TEKO_SHIM_FSYNC_FAILS=file", 1, log_text, "",
+        {"TEKO_SHIM_FSYNC_FAILS=file", 1, log_text, "", "",
          "削除後のテキストを書き込めません（Input/output error）。\r\n  a.LOGは変更していません。\r\n"},
         {"TEKO_SHIM_FSYNC_FAILS=directory", 1, filtered, log_text,
-         count_2 + "  名前の変更をディスクに書き込めません（Input/output error）。\r\n  a.LOGと a.SAV はできています。\r\n"},
+         count_2 + "  名前の変更をディスクに書き込めません（Input/output error）。\r\n  a.LOGと a.SAV はできています。\r\n", ""},
     };
     for (const Case& c : cases) {
         Scratch scratch;
         scratch.write("a.LOG", log_text);
         RunResult result = scratch.run({"a.LOG"}, {.environment = shim({c.setting})});
         EXPECT_EQ(result.status, c.status) << c.setting;
-        EXPECT_EQ(result.out, report_2 + shift_jis(c.said)) << c.setting;
+        EXPECT_EQ(result.out, console(report_2 + shift_jis(c.said))) << c.setting;
+        EXPECT_EQ(result.err, console(shift_jis(c.said_on_error_stream))) << c.setting;
         EXPECT_EQ(scratch.read("a.LOG"), c.log_holds) << c.setting;
         EXPECT_EQ(scratch.exists("a.SAV") ? scratch.read("a.SAV") : "", c.backup_holds) << c.setting;
         std::set<std::string> expected = {"a.LOG"};
@@ -288,7 +290,7 @@ TEST(Changed, an_input_replaced_or_changed_mid_run_is_not_overwritten)
         RunResult result = running.finish();
         int which = static_cast<int>(change);
         EXPECT_EQ(result.status, 255) << which;
-        std::string said = shift_jis("  a.LOGは実行中に変更されたので置き換えていません。\r\n");
+        std::string said = console(shift_jis("  a.LOGは実行中に変更されたので置き換えていません。\r\n"));
         ASSERT_GE(result.out.size(), said.size());
         EXPECT_EQ(result.out.substr(result.out.size() - said.size()), said);
         EXPECT_TRUE(scratch.read("a.LOG") == now) << which;
@@ -320,7 +322,7 @@ TEST(Changed, a_work_file_replaced_mid_run_is_not_placed)
     fs::rename(scratch.work() / "other.tmp", scratch.work() / hidden);
     RunResult result = running.finish();
     EXPECT_EQ(result.status, 1);
-    std::string said = shift_jis("  作業ファイルが実行中に別のファイルに置き換えられました。\r\n  a.LOGは変更していません。\r\n");
+    std::string said = console(shift_jis("  作業ファイルが実行中に別のファイルに置き換えられました。\r\n  a.LOGは変更していません。\r\n"));
     ASSERT_GE(result.out.size(), said.size());
     EXPECT_EQ(result.out.substr(result.out.size() - said.size()), said);
     EXPECT_TRUE(scratch.read("a.LOG") == text);
@@ -348,7 +350,8 @@ TEST(Lock, a_second_run_on_the_same_log_is_refused_and_one_on_another_log_goes_o
         RunResult second = scratch.run({c.name});
         if (c.refused) {
             EXPECT_EQ(second.status, 1) << c.name;
-            EXPECT_EQ(second.out, c.name + shift_jis("は別の TEKO が処理中なので処理できません。\r\n"));
+            EXPECT_EQ(second.out, "");
+            EXPECT_EQ(second.err, console(c.name + shift_jis("は別の TEKO が処理中なので処理できません。\r\n")));
             EXPECT_FALSE(scratch.exists(fs::path(c.name).replace_extension(".SAV"))) << c.name;
         } else {
             EXPECT_EQ(second.status, 0) << c.name;
@@ -441,11 +444,11 @@ TEST(WorkFile, nothing_deleted_but_it_cannot_be_removed_says_why)
     RunResult result = scratch.run(
         {"a.LOG"}, {.environment = shim({"TEKO_SHIM_NO_TMPFILE=1", "TEKO_SHIM_UNLINK_FAILS=.teko-*"})});
     EXPECT_EQ(result.status, 1);
-    std::string said = shift_jis("\r\n  削除対象行はありませんでした。\r\n  作業ファイル ./");
+    std::string said = console(shift_jis("\r\n  削除対象行はありませんでした。\r\n  作業ファイル ./"));
     ASSERT_EQ(result.out.substr(0, said.size()), said);
     std::string hidden = result.out.substr(said.size(), 14);
     EXPECT_EQ(hidden.rfind(".teko-", 0), 0u) << hidden;
-    EXPECT_EQ(result.out.substr(said.size() + 14), shift_jis(" を削除できません（Input/output error）。\r\n"));
+    EXPECT_EQ(result.out.substr(said.size() + 14), console(shift_jis(" を削除できません（Input/output error）。\r\n")));
     EXPECT_EQ(scratch.read("a.LOG"), "nothing to delete\r\n");
     EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", hidden}));
 }
@@ -474,7 +477,8 @@ TEST(OwnPath, without_proc_argument_0_is_looked_up_and_resolved)
     const Case cases[] = {
         {"PATH=" + elsewhere + ":$PATH exec teko a.LOG", 0, ""},
         {"exec ../elsewhere/teko a.LOG", 0, ""},
-        {"exec -a nosuch " + scratch.program().string() + " a.LOG", 1, "nosuch.cfg" + shift_jis("はオープンできません\r\n")},
+        {"exec -a nosuch " + scratch.program().string() + " a.LOG", 1,
+         "nosuch.cfg" + shift_jis("はオープンできません（" + missing_file_reason + "）\r\n")},
     };
     for (const Case& c : cases) {
         scratch.write("a.LOG", "kill me\nkeep\n");
@@ -485,7 +489,8 @@ TEST(OwnPath, without_proc_argument_0_is_looked_up_and_resolved)
         if (c.status == 0)
             EXPECT_EQ(scratch.read("a.LOG"), "keep\n") << c.command;
         else
-            EXPECT_EQ(result.out.substr(result.out.find("nosuch")), c.out) << c.command;
+            // bash may warn first about the locale it cannot load.
+            EXPECT_TRUE(result.err.ends_with(console(c.out))) << c.command << result.err;
     }
 }
 

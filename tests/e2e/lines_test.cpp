@@ -83,7 +83,7 @@ TEST(Lines, long_lines_and_long_pattern_files_are_handled_whole)
         scratch.write("a.LOG", c.input);
         RunResult result = scratch.run({"a.LOG"}, {.locale = shift_jis_locale});
         EXPECT_EQ(result.status, 0) << c.name;
-        EXPECT_EQ(result.out, c.out) << c.name;
+        EXPECT_EQ(result.out, console(c.out)) << c.name;
         EXPECT_EQ(scratch.read("a.LOG"), c.result) << c.name;
         if (c.out != nothing_deleted)
             EXPECT_EQ(scratch.read("a.SAV"), c.input) << c.name;
@@ -133,7 +133,7 @@ TEST(Lossless, the_cleaned_file_is_the_log_without_its_deleted_lines)
         scratch.write("a.LOG", c.input);
         RunResult result = scratch.run({"a.LOG"});
         EXPECT_EQ(result.status, 0) << c.name;
-        EXPECT_EQ(result.out, c.out) << c.name;
+        EXPECT_EQ(result.out, console(c.out)) << c.name;
         EXPECT_EQ(scratch.read("a.LOG"), c.result) << c.name;
         if (c.out != nothing_deleted) {
             EXPECT_EQ(scratch.read("a.SAV"), c.input) << c.name;

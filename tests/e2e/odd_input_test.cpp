@@ -79,7 +79,7 @@ TEST(OddInput, lines_of_32_MiB_go_or_stay_whole_in_small_memory)
 
     // The prompt line is deleted whole and the long last line kept whole.
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, report_line("1", head + std::string(65, 'x')) + shift_jis("\r\n  1 行が一致し削除しました。\r\n"));
+    EXPECT_EQ(result.out, console(report_line("1", head + std::string(65, 'x')) + shift_jis("\r\n  1 行が一致し削除しました。\r\n")));
     EXPECT_EQ(fs::file_size(scratch.work() / "big.SAV"), 2 * half + 2);
     EXPECT_TRUE(holds_line(scratch.work() / "big.LOG", std::string(), 'y', half));
     EXPECT_FALSE(scratch.exists("teko.out"));
@@ -107,7 +107,8 @@ TEST(OddInput, nothing_to_read_leaves_the_input_alone)
         scratch.write("a.LOG", c.input);
         RunResult result = scratch.run({"a.LOG"});
         EXPECT_EQ(result.status, 0) << c.name;
-        EXPECT_EQ(result.out, shift_jis(c.warning + nothing_deleted)) << c.name;
+        EXPECT_EQ(result.out, console(shift_jis(nothing_deleted))) << c.name;
+        EXPECT_EQ(result.err, console(shift_jis(c.warning))) << c.name;
         EXPECT_EQ(scratch.read("a.LOG"), c.input) << c.name;
         EXPECT_FALSE(scratch.exists("teko.out")) << c.name;
         EXPECT_FALSE(scratch.exists("a.SAV")) << c.name;
@@ -151,7 +152,7 @@ TEST(PatternFile, of_ten_thousand_lines)
         scratch.write("a.LOG", c.input);
         RunResult result = scratch.run({"a.LOG"});
         EXPECT_EQ(result.status, 0) << c.name;
-        EXPECT_EQ(result.out, c.out) << c.name;
+        EXPECT_EQ(result.out, console(c.out)) << c.name;
         EXPECT_EQ(scratch.read("a.LOG"), c.left) << c.name;
         EXPECT_EQ(scratch.read("a.SAV"), c.input) << c.name;
     }

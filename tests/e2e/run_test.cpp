@@ -12,17 +12,59 @@ namespace {
 
 const std::string sample_log = fixture("../../examples/0416.LOG");
 
-TEST(Help, shown_with_status_1_and_no_work_file_when_the_input_is_missing_or_unreadable)
+TEST(Help, shown_for_no_name_with_status_1_and_when_asked_for_with_status_0)
+{
+    Scratch scratch;
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    std::vector<Case> cases = {{{}, 1}, {{"-h"}, 0}, {{"--help"}, 0}, {{"-q", "--help", "a.LOG"}, 0}, {{"--he"}, 0}};
+    if (windows_program) {
+        cases.push_back({{"/?"}, 0});
+        cases.push_back({{"-?", "a.LOG"}, 0});
+        cases.push_back({{"a.LOG", "/?"}, 0});
+    }
+    scratch.write("a.LOG", ">next\r\n");
+    for (const Case& c : cases) {
+        RunResult result = scratch.run(c.arguments);
+        EXPECT_EQ(result.status, c.status) << testing::PrintToString(c.arguments);
+        EXPECT_EQ(result.out, console(help_screen("help.sjis", scratch.shown_pattern_file())));
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(scratch.read("a.LOG"), ">next\r\n") << "never touched";
+        EXPECT_FALSE(scratch.exists("teko.out"));
+    }
+}
+
+TEST(Help, never_for_a_name_that_cannot_be_opened_which_is_named_with_the_reason)
 {
     Scratch scratch;
     fs::create_directory(scratch.work() / "folder");
     ASSERT_EQ(mkfifo((scratch.work() / "pipe").c_str(), 0600), 0);
-    // NUL is the null device on Windows and a missing name elsewhere.
-    const std::vector<std::vector<std::string>> calls = {{}, {"NOSUCH.LOG"}, {"folder"}, {"pipe"}, {"NUL"}};
-    for (const auto& arguments : calls) {
-        RunResult result = scratch.run(arguments);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, help_screen("help.sjis", scratch.shown_pattern_file()));
+    struct Case {
+        const char* name;
+        std::string reason;
+    };
+    // NUL is the null device on Windows and a missing name elsewhere; wine
+    // chooses its own errors for what is no file.
+    const Case cases[] = {{"NOSUCH.LOG", missing_file_reason},
+                          {"0416.log", missing_file_reason},
+                          {"folder", windows_program ? "" : "Is a directory"},
+                          {"pipe", windows_program ? "" : "通常のファイルではありません"},
+                          {"NUL", windows_program ? "" : "No such file or directory"}};
+    for (const Case& c : cases) {
+        // Windows finds a name in another case.
+        if (windows_program && std::string(c.name) == "0416.log")
+            continue;
+        scratch.write("0416.LOG", ">next\r\n");
+        RunResult result = scratch.run({c.name});
+        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_EQ(result.out, "") << c.name;
+        std::string said = c.name + shift_jis("はオープンできません（");
+        EXPECT_EQ(result.err.substr(0, said.size()), console(said)) << c.name;
+        if (!c.reason.empty()) {
+            EXPECT_EQ(result.err, console(said + shift_jis(c.reason + "）\n"))) << c.name;
+        }
         EXPECT_FALSE(scratch.exists("teko.out"));
     }
 }
@@ -33,9 +75,9 @@ TEST(Help, in_utf8_for_a_utf8_locale)
         GTEST_SKIP() << "TEKO.EXE takes its encoding from the console, not the locale: UTF-8 only for a "
                         "console on code page 65001, Shift_JIS for a pipe (unit test WindowsConsole)";
     Scratch scratch;
-    RunResult result = scratch.run({}, {.locale = "C.UTF-8"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, help_screen("help.utf8", scratch.shown_pattern_file()));
+    RunResult result = scratch.run({"--help"}, {.locale = "C.UTF-8"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, console(help_screen("help.utf8", scratch.shown_pattern_file())));
 }
 
 TEST(Help, names_the_pattern_file_read_or_where_it_would_be)
@@ -65,7 +107,7 @@ TEST(Help, names_the_pattern_file_read_or_where_it_would_be)
             shown = fs::canonical(shown);
         RunResult result = scratch.run({});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, help_screen("help.sjis", program_view(shown))) << static_cast<int>(place);
+        EXPECT_EQ(result.out, console(help_screen("help.sjis", program_view(shown)))) << static_cast<int>(place);
     }
 }
 
@@ -88,7 +130,7 @@ TEST(Run, sample_log_is_filtered_reported_and_backed_up)
         EXPECT_EQ(result.status, 0);
         // TEKO.EXE writes Shift_JIS to a pipe whatever the locale.
         bool utf8 = c.utf8 && !windows_program;
-        EXPECT_EQ(result.out, fixture(std::string("0416.console.") + (utf8 ? "utf8" : "sjis"))) << c.locale;
+        EXPECT_EQ(result.out, console(fixture(std::string("0416.console.") + (utf8 ? "utf8" : "sjis")))) << c.locale;
         EXPECT_EQ(scratch.read("0416.LOG"), fixture("0416.filtered"));
         EXPECT_EQ(scratch.read("0416.SAV"), sample_log);
         EXPECT_FALSE(scratch.exists("teko.out"));
@@ -104,7 +146,7 @@ TEST(Run, sample_pattern_file_as_installed_filters_the_sample_log)
     scratch.write("0416.LOG", sample_log);
     RunResult result = scratch.run({"0416.LOG"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, fixture("0416.console.sjis"));
+    EXPECT_EQ(result.out, console(fixture("0416.console.sjis")));
     EXPECT_EQ(scratch.read("0416.LOG"), fixture("0416.filtered"));
 }
 
@@ -138,7 +180,7 @@ TEST(Run, report_lines_show_the_excerpt_in_the_console_encoding)
         bool utf8 = std::string(c.locale) != "ja_JP.SJIS" && !windows_program;
         std::string excerpt = utf8 ? c.excerpt_shown : c.log + std::string(70 - c.log.size(), ' ');
         std::string summary = "\r\n  1 行が一致し削除しました。\r\n";
-        EXPECT_EQ(result.out, "    1: " + excerpt + "\r\n" + (utf8 ? summary : shift_jis(summary))) << c.locale;
+        EXPECT_EQ(result.out, console("    1: " + excerpt + "\r\n" + (utf8 ? summary : shift_jis(summary)))) << c.locale;
         EXPECT_EQ(scratch.read("a.LOG"), "kept\r\n");
     }
 }
@@ -150,13 +192,13 @@ TEST(Run, nothing_to_delete_leaves_every_file_as_it_was)
     scratch.write("a.SAV", "an older backup\n");
     RunResult result = scratch.run({"a.LOG"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, shift_jis("\r\n  削除対象行はありませんでした。\r\n"));
+    EXPECT_EQ(result.out, console(shift_jis("\r\n  削除対象行はありませんでした。\r\n")));
     EXPECT_EQ(scratch.read("a.LOG"), "no prompt here\n");
     EXPECT_EQ(scratch.read("a.SAV"), "an older backup\n");
     EXPECT_FALSE(scratch.exists("teko.out"));
 }
 
-TEST(PatternFile, missing_one_is_named_and_leaves_nothing_behind)
+TEST(PatternFile, missing_one_is_named_with_the_reason_and_nothing_is_touched)
 {
     for (bool as_directory : {false, true}) {
         Scratch scratch;
@@ -166,7 +208,13 @@ TEST(PatternFile, missing_one_is_named_and_leaves_nothing_behind)
         scratch.write("a.LOG", ">next\n");
         RunResult result = scratch.run({"a.LOG"});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, program_view(scratch.pattern_path()) + shift_jis("はオープンできません\r\n"));
+        EXPECT_EQ(result.out, "");
+        std::string said = program_view(scratch.pattern_path()) + shift_jis("はオープンできません（");
+        EXPECT_EQ(result.err.substr(0, said.size()), console(said));
+        if (!windows_program) {
+            EXPECT_EQ(result.err, console(said + (as_directory ? "Is a directory" : "No such file or directory") +
+                                          shift_jis("）\r\n")));
+        }
         EXPECT_EQ(scratch.read("a.LOG"), ">next\n");
         EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"});
     }
@@ -234,8 +282,8 @@ TEST(PatternFile, saved_as_utf8_serves_shift_jis_and_utf8_logs)
         EXPECT_EQ(scratch.read("a.LOG"), "kept\r\n") << c.what;
         if (windows_program)
             continue;  // TEKO.EXE writes Shift_JIS to a pipe; the report is checked elsewhere
-        EXPECT_EQ(result.out, "    1: " + c.shown + "\r\n    2: " + std::string(70, ' ') +
-                                  "\r\n\r\n  2 行が一致し削除しました。\r\n") << c.what;
+        EXPECT_EQ(result.out, console("    1: " + c.shown + "\r\n    2: " + std::string(70, ' ') +
+                                  "\r\n\r\n  2 行が一致し削除しました。\r\n")) << c.what;
     }
 }
 

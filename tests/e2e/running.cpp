@@ -80,6 +80,34 @@ Running::Running(const Scratch& scratch, const std::vector<std::string>& argumen
                 _exit(127);
             close(file);
         }
+        if (!options.input.empty()) {
+            int file = open(options.input.c_str(), O_RDONLY);
+            if (file < 0)
+                _exit(127);
+            if (options.input_through_pipe) {
+                int feed[2];
+                if (pipe(feed) != 0)
+                    _exit(127);
+                if (fork() == 0) {
+                    // Holding none of the test's pipes, it cannot keep the
+                    // test waiting once the program is gone.
+                    close(feed[0]);
+                    close(1);
+                    close(2);
+                    char buffer[65536];
+                    for (ssize_t got; (got = read(file, buffer, sizeof buffer)) > 0;)
+                        if (write(feed[1], buffer, static_cast<std::size_t>(got)) != got)
+                            _exit(1);
+                    _exit(0);
+                }
+                close(feed[1]);
+                close(file);
+                file = feed[0];
+            }
+            if (dup2(file, 0) < 0)
+                _exit(127);
+            close(file);
+        }
         if (options.close_standard_streams)
             for (int fd = 0; fd <= 2; ++fd)
                 close(fd);

@@ -24,9 +24,10 @@ std::string header(const std::string& name)
     return name + ":\r\n";
 }
 
-std::string cannot_open(const std::string& name)
+// A name that cannot be opened, said on standard error with the reason.
+std::string cannot_open_because(const std::string& name, const std::string& reason)
 {
-    return name + shift_jis("はオープンできません\r\n");
+    return name + shift_jis("はオープンできません（" + reason + "）\r\n");
 }
 
 TEST(Store, each_name_is_cleaned_in_turn_under_its_header)
@@ -46,7 +47,7 @@ TEST(Store, each_name_is_cleaned_in_turn_under_its_header)
             scratch.write(name, name == "plain.LOG" ? plain_text : log_text);
         RunResult result = scratch.run(c.names);
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.out, console(c.out));
         for (const std::string& name : c.names) {
             std::string backup = name.substr(0, name.find('.')) + ".SAV";
             if (name == "plain.LOG") {
@@ -63,7 +64,15 @@ TEST(Store, each_name_is_cleaned_in_turn_under_its_header)
 
 TEST(Store, a_name_that_cannot_be_opened_is_said_and_the_next_goes_on)
 {
-    for (const std::string missing : {"missing.LOG", "folder", "pipe"}) {
+    struct Case {
+        const char* name;
+        std::string reason;
+    };
+    const Case cases[] = {{"missing.LOG", missing_file_reason},
+                          {"folder", windows_program ? "" : "Is a directory"},
+                          {"pipe", windows_program ? "" : "通常のファイルではありません"}};
+    for (const Case& c : cases) {
+        const std::string missing = c.name;
         Scratch scratch;
         fs::create_directory(scratch.work() / "folder");
         ASSERT_EQ(mkfifo((scratch.work() / "pipe").c_str(), 0600), 0);
@@ -71,8 +80,11 @@ TEST(Store, a_name_that_cannot_be_opened_is_said_and_the_next_goes_on)
         scratch.write("c.LOG", log_text);
         RunResult result = scratch.run({"a.LOG", missing, "c.LOG"});
         EXPECT_EQ(result.status, 1) << missing;
-        EXPECT_EQ(result.out, header("a.LOG") + cleaned + header(missing) + cannot_open(missing) + header("c.LOG") +
-                                  cleaned);
+        EXPECT_EQ(result.out, console(header("a.LOG") + cleaned + header(missing) + header("c.LOG") + cleaned));
+        // Under wine the reasons are wine's own choice of error.
+        if (!windows_program || missing == "missing.LOG") {
+            EXPECT_EQ(result.err, console(cannot_open_because(missing, c.reason)));
+        }
         EXPECT_EQ(scratch.read("a.LOG"), filtered);
         EXPECT_EQ(scratch.read("c.LOG"), filtered);
         EXPECT_FALSE(scratch.exists("teko.out"));
@@ -93,10 +105,11 @@ TEST(Store, a_taken_backup_name_keeps_that_input_and_says_so_as_for_one_name)
     const std::string said = shift_jis("  b.SAVは既にあります。\r\n  b.LOGは変更していません。\r\n"
                                        "  b.SAVを移動するか削除してから、もう一度実行して下さい。\r\n");
     if (windows_program) {
-        EXPECT_EQ(result.out, header("a.LOG") + cleaned + header("b.LOG") + cleaned + said + header("c.LOG") + cleaned);
+        EXPECT_EQ(result.out,
+                  console(header("a.LOG") + cleaned + header("b.LOG") + cleaned + said + header("c.LOG") + cleaned));
     } else {
-        EXPECT_EQ(result.out, header("a.LOG") + cleaned + header("b.LOG") + cleaned + header("c.LOG") + cleaned);
-        EXPECT_EQ(result.err, header("b.LOG") + said);
+        EXPECT_EQ(result.out, console(header("a.LOG") + cleaned + header("b.LOG") + cleaned + header("c.LOG") + cleaned));
+        EXPECT_EQ(result.err, console(header("b.LOG") + said));
     }
     EXPECT_EQ(scratch.read("b.LOG"), log_text);
     EXPECT_EQ(scratch.read("b.SAV"), "older backup\r\n");
@@ -115,7 +128,7 @@ TEST(Store, logs_on_another_file_system_are_cleaned_beside_the_others)
     scratch.write("b.LOG", log_text);
     RunResult result = scratch.run({name, "b.LOG"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, header(name) + cleaned + header("b.LOG") + cleaned);
+    EXPECT_EQ(result.out, console(header(name) + cleaned + header("b.LOG") + cleaned));
     EXPECT_EQ(read_file(input.path()), filtered);
     EXPECT_EQ(read_file(input.backup()), log_text);
     EXPECT_EQ(scratch.read("b.LOG"), filtered);
@@ -146,7 +159,7 @@ TEST(Store, exit_status_is_1_for_any_failure_then_255_for_any_unplaced_file)
     }
 }
 
-TEST(Store, a_pattern_file_that_cannot_be_opened_ends_the_call)
+TEST(Store, a_pattern_file_that_cannot_be_opened_ends_the_call_before_any_name)
 {
     Scratch scratch;
     scratch.write("a.LOG", log_text);
@@ -154,7 +167,8 @@ TEST(Store, a_pattern_file_that_cannot_be_opened_ends_the_call)
     fs::remove(scratch.pattern_path());
     RunResult result = scratch.run({"a.LOG", "b.LOG"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, header("a.LOG") + cannot_open(program_view(scratch.pattern_path())));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, console(cannot_open_because(program_view(scratch.pattern_path()), missing_file_reason)));
     EXPECT_EQ(scratch.read("a.LOG"), log_text);
     EXPECT_EQ(scratch.read("b.LOG"), log_text);
     EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "b.LOG"}));
@@ -174,9 +188,9 @@ TEST(Store, a_log_whose_directory_cannot_be_written_is_said_and_the_next_goes_on
     scratch.write("b.LOG", log_text);
     RunResult result = scratch.run({name, "b.LOG"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, header(name) + logs.path().string() +
-                              shift_jis("に作業ファイルを作れません（Read-only file system）。\r\n  ") + name +
-                              shift_jis("は変更していません。\r\n") + header("b.LOG") + cleaned);
+    EXPECT_EQ(result.out, console(header(name) + header("b.LOG") + cleaned));
+    EXPECT_EQ(result.err, console(logs.path().string() + shift_jis("に作業ファイルを作れません（Read-only file system）。\r\n  ") +
+                                  name + shift_jis("は変更していません。\r\n")));
     EXPECT_EQ(read_file(logs.path() / "a.LOG"), log_text);
     EXPECT_EQ(scratch.read("b.LOG"), filtered);
 }
@@ -190,7 +204,8 @@ TEST(Store, a_console_that_cannot_be_written_ends_the_call)
     EXPECT_EQ(result.status, 1);
     // The first run's report and summary met the full device before its
     // renames, so nothing was placed; the call ended there.
-    EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（" + disk_full_reason + "）。\r\n  a.LOGは変更していません。\r\n"));
+    EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（" + disk_full_reason + "）。\r\n  a.LOGは変更していません。\r\n"
+                                            "残りの 1 個のファイルは処理していません\r\n")));
     EXPECT_EQ(scratch.read("a.LOG"), log_text);
     EXPECT_FALSE(scratch.exists("a.SAV"));
     EXPECT_EQ(scratch.read("b.LOG"), log_text);
@@ -206,16 +221,18 @@ TEST(Store, a_run_refused_on_an_error_path_leaves_no_file_open)
     Scratch scratch;
     std::vector<std::string> names;
     std::string out;
+    std::string err;
     for (int i = 0; i < 100; ++i) {
         names.push_back("log" + std::to_string(i) + ".SAV");
         scratch.write(names.back(), log_text);
-        out += header(names.back()) + names.back() +
-               shift_jis("はバックアップと同じ名前になるので処理できません。\r\n"
-                         "  拡張子を .SAV 以外に変えてから、もう一度実行して下さい。\r\n");
+        out += header(names.back());
+        err += names.back() + shift_jis("はバックアップと同じ名前になるので処理できません。\r\n"
+                                        "  拡張子を .SAV 以外に変えてから、もう一度実行して下さい。\r\n");
     }
     RunResult result = scratch.run(names, {.open_files_limit = 16});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, out);
+    EXPECT_EQ(result.out, console(out));
+    EXPECT_EQ(result.err, console(err));
     EXPECT_EQ(scratch.read("log0.SAV"), log_text);
 }
 
@@ -267,7 +284,7 @@ TEST(Store, a_wildcard_is_expanded_by_the_windows_program_and_left_to_the_shell_
         // one is a name like any other, and here no such file exists.
         RunResult result = scratch.run({"*.LOG"});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, help_screen("help.sjis", scratch.shown_pattern_file()));
+        EXPECT_EQ(result.err, console("*.LOG" + shift_jis("はオープンできません（" + missing_file_reason + "）\r\n")));
         EXPECT_EQ(scratch.read("a.LOG"), log_text);
         return;
     }
@@ -286,14 +303,14 @@ TEST(Store, a_wildcard_is_expanded_by_the_windows_program_and_left_to_the_shell_
         // A single match is one name: no header.
         {{"one\\*.LOG"}, cleaned, 0, {"one/only.LOG"}},
         // A wildcard that matches nothing stays a name that cannot be opened.
-        {{"*.TXT"}, help_screen("help.sjis", scratch.shown_pattern_file()), 1, {}},
-        {{"*.TXT", "one\\o?ly.LOG"}, header("*.TXT") + cannot_open("*.TXT") + header("one\\only.LOG") + cleaned, 1,
+        {{"*.TXT"}, "", 1, {}},
+        {{"*.TXT", "one\\o?ly.LOG"}, header("*.TXT") + header("one\\only.LOG") + cleaned, 1,
          {"one/only.LOG"}},
     };
     for (const Case& c : cases) {
         RunResult result = scratch.run(c.arguments);
         EXPECT_EQ(result.status, c.status) << c.arguments[0];
-        EXPECT_EQ(result.out, c.out) << c.arguments[0];
+        EXPECT_EQ(result.out, console(c.out)) << c.arguments[0];
         for (const std::string& name : logs) {
             fs::path backup = fs::path(name).replace_extension(".SAV");
             bool expected = std::find(c.cleaned_logs.begin(), c.cleaned_logs.end(), name) != c.cleaned_logs.end();

@@ -191,13 +191,15 @@ TEST(Where, another_users_directory_and_files)
         ASSERT_EQ(chmod(logs.c_str(), c.directory_mode), 0);
         RunResult result = scratch.run({input.string()}, {.user = other_user});
         EXPECT_EQ(result.status, 0) << c.what << result.out << result.err;
-        std::string said = c.said;
-        if (said.empty())
-            said = shift_jis("  " + input.string() +
-                             "の所有者を新しいファイルに引き継げません（Operation not permitted）。"
-                             "新しいファイルの所有者は実行したユーザーです。\r\n") +
-                   report;
-        EXPECT_EQ(result.out, said) << c.what;
+        // The owner that could not be kept is a warning, on standard error.
+        std::string said = c.said.empty() ? report : c.said;
+        std::string warned;
+        if (c.said.empty())
+            warned = shift_jis("  " + input.string() +
+                               "の所有者を新しいファイルに引き継げません（Operation not permitted）。"
+                               "新しいファイルの所有者は実行したユーザーです。\r\n");
+        EXPECT_EQ(result.out, console(said)) << c.what;
+        EXPECT_EQ(result.err, console(warned)) << c.what;
         EXPECT_EQ(read_file(input), filtered) << c.what;
         EXPECT_EQ(read_file(logs / "a.SAV"), log_text) << c.what;
         EXPECT_EQ(mode_of(input), c.new_mode) << c.what;
@@ -243,8 +245,9 @@ TEST(Where, a_log_another_program_holds_open_is_refused_before_any_filtering)
     ASSERT_TRUE(holder.read_at_least(4)) << "the helper could not open the log";
     RunResult result = scratch.run({"0416.LOG"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, shift_jis("0416.LOGは他のプログラムが開いているので処理できません。\r\n"
-                                    "  そのプログラムを閉じてから、もう一度実行して下さい。\r\n"));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, console(shift_jis("0416.LOGは他のプログラムが開いているので処理できません。\r\n"
+                                            "  そのプログラムを閉じてから、もう一度実行して下さい。\r\n")));
     EXPECT_EQ(scratch.read("0416.LOG"), log_text);
     EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"0416.LOG"});
 #endif

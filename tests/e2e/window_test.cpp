@@ -137,9 +137,9 @@ TEST(Window, a_placing_that_fails_is_said_after_the_window_and_every_other_log_i
         RunResult result = scratch.run(abc, options);
         EXPECT_EQ(result.status, c.status) << c.what;
         // Every run's report and summary come first, as they are made.
-        EXPECT_EQ(result.out, header("a.LOG") + cleaned + header("b.LOG") + cleaned + header("c.LOG") + cleaned)
+        EXPECT_EQ(result.out, console(header("a.LOG") + cleaned + header("b.LOG") + cleaned + header("c.LOG") + cleaned))
             << c.what;
-        EXPECT_EQ(result.err, c.err) << c.what;
+        EXPECT_EQ(result.err, console(c.err)) << c.what;
         std::set<std::string> expected;
         for (const std::string& name : abc) {
             expected.insert(name);
@@ -174,7 +174,7 @@ TEST(Window, an_input_changed_while_its_placing_waits_keeps_its_new_text)
     std::ofstream(scratch.work() / "a.LOG", std::ios::binary | std::ios::app) << "added\r\n";
     RunResult result = running.finish();
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(result.err, header("a.LOG") + shift_jis("  a.LOGは実行中に変更されたので置き換えていません。\r\n"));
+    EXPECT_EQ(result.err, console(header("a.LOG") + shift_jis("  a.LOGは実行中に変更されたので置き換えていません。\r\n")));
     EXPECT_EQ(scratch.read("a.LOG"), log_text + "added\r\n");
     EXPECT_EQ(scratch.read("b.LOG"), filtered);
     EXPECT_EQ(scratch.read("b.SAV"), log_text);
@@ -198,7 +198,8 @@ TEST(Window, a_console_that_fails_places_the_runs_whose_summary_was_written_and_
     running.close_output();
     RunResult result = running.finish();
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, shift_jis("標準出力に書き込めません（Broken pipe）。\r\n  busy.LOGは変更していません。\r\n"));
+    EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（Broken pipe）。\r\n  busy.LOGは変更していません。\r\n"
+                                            "残りの 1 個のファイルは処理していません\r\n")));
     for (const char* name : {"a.LOG", "b.LOG"}) {
         EXPECT_EQ(scratch.read(name), filtered) << name;
         EXPECT_EQ(scratch.read(backup_of(name)), log_text) << name;
@@ -237,7 +238,7 @@ TEST(Window, a_log_named_again_or_through_a_link_is_placed_before_it_is_read_aga
         }
         RunResult result = scratch.run({"a.LOG", c.second});
         EXPECT_EQ(result.status, 0) << c.what << result.err;
-        EXPECT_EQ(result.out, header("a.LOG") + cleaned + header(c.second) + c.out_of_second) << c.what;
+        EXPECT_EQ(result.out, console(header("a.LOG") + cleaned + header(c.second) + c.out_of_second)) << c.what;
         EXPECT_EQ(scratch.read("a.LOG"), filtered) << c.what;
         EXPECT_EQ(scratch.read("a.SAV"), log_text) << c.what;
         if (c.hard_link) {

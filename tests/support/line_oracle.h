@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "textio/console.h"
 #include "textio/encoding.h"
 
 namespace teko::test {
@@ -98,7 +99,8 @@ inline std::string oracle_report_line(std::uint64_t number, const std::string& s
 {
     std::string line = std::to_string(number);
     line.insert(0, line.size() < 5 ? 5 - line.size() : 0, ' ');
-    return line + ": " + shown + std::string(shown.size() < 70 ? 70 - shown.size() : 0, ' ') + "\r\n";
+    return line + ": " + shown + std::string(shown.size() < 70 ? 70 - shown.size() : 0, ' ') +
+           std::string(console_line_end);
 }
 
 // What the line loop must make of `input`: the work file, the console, and

@@ -23,14 +23,14 @@ TEST(Console, help_screen_is_the_fixed_shift_jis_bytes)
 {
     MemoryRun run;
     show_help(run.state, test::help_fixture_pattern_file);
-    EXPECT_EQ(run.console(), test::fixture("help.sjis"));
+    EXPECT_EQ(run.console(), test::help_fixture("help.sjis"));
 }
 
 TEST(Console, help_screen_in_utf8_for_a_utf8_console)
 {
     MemoryRun run(true);
     show_help(run.state, test::help_fixture_pattern_file);
-    EXPECT_EQ(run.console(), test::fixture("help.utf8"));
+    EXPECT_EQ(run.console(), test::help_fixture("help.utf8"));
 }
 
 struct FormatCase {
@@ -42,10 +42,10 @@ struct FormatCase {
 TEST(Console, formatted_print_passes_arguments_through)
 {
     const FormatCase cases[] = {
-        {"%d: x\n", std::uint64_t{12}, "12: x\r\n"},
+        {"%d: x\n", std::uint64_t{12}, "12: x" + std::string(console_line_end)},
         {"%d|", std::uint64_t{18446744073709551615ull}, "18446744073709551615|"},
         {"%s|", ">next", ">next|"},
-        {"%s|", "\x82\xa0\n", "\x82\xa0\r\n|"},
+        {"%s|", "\x82\xa0\n", "\x82\xa0" + std::string(console_line_end) + "|"},
     };
     for (const FormatCase& c : cases) {
         MemoryRun run;

@@ -198,7 +198,7 @@ TEST(ReportLine, excerpt_readable_on_a_utf8_console_and_the_bytes_as_they_are_on
         for (bool utf8 : {false, true}) {
             MemoryRun run(utf8);
             print_report_line(run.state.console, 7, excerpt);
-            EXPECT_EQ(run.console(), "    7: " + (utf8 ? c.utf8_field : bytes) + "\r\n") << c.what << (utf8 ? " (UTF-8)" : "");
+            EXPECT_EQ(run.console(), "    7: " + (utf8 ? c.utf8_field : bytes) + std::string(console_line_end)) << c.what << (utf8 ? " (UTF-8)" : "");
         }
     }
 }

@@ -124,7 +124,16 @@ TEST_F(PatternFile, saved_as_utf8_each_entry_also_gets_its_cp932_form)
         {"a character CP932 lacks", "한글\n続\n", {"한글", "続", "\x91\xb1"}},
         {"Shift_JIS, byte for byte", sjis_prompt + "\r\n", {sjis_prompt}},
         {"Shift_JIS that happens to hold a mark later", ">next\n\xEF\xBB\xBF\n", {">next", "\xEF\xBB\xBF"}},
-        {"UTF-8 but for one byte", "続\n\xff\n", {"続", "\xff"}},
+        {"UTF-8 but for one byte", "続\n\xff\n", {"続", "\xff", "\x91\xb1"}},
+        {"UTF-8 with one Shift_JIS line appended", "続きを読みますか\n" + sjis_prompt + "\r\n",
+         {"続きを読みますか", sjis_prompt, sjis_prompt}},
+        {"UTF-16, little-endian", std::string("\xFF\xFE;\0c\0\r\0\n\0\x9A\x7D\n\0>\0n\0\r\0\n\0", 20),
+         {"続", ">n", "\x91\xb1"}},
+        {"UTF-16, big-endian, a pair and no last line feed", std::string("\xFE\xFF\x7D\x9A\0\n\xD8\x3D\xDE\x00", 10),
+         {"続", "\xF0\x9F\x98\x80", "\x91\xb1"}},
+        {"UTF-16 whose units hold 0x0D and 0x1A bytes", std::string("\xFF\xFE\x0D\x4E\x1A\x4F\n\0", 8),
+         {"不会", "\x95\x73\x89\xef"}},
+        {"UTF-16 ends at U+001A", std::string("\xFF\xFE" "a\0\n\0\x1A\0b\0", 10), {"a"}},
         {"a character cut by a line feed", "\xe3\x80\n\x91\n", {"\xe3\x80", "\x91"}},
         {"UTF-8 past 118 bytes stays whole", std::string(118, 'a') + "続\n",
          {std::string(118, 'a') + "続", std::string(118, 'a') + "\x91\xb1"}},
@@ -135,6 +144,14 @@ TEST_F(PatternFile, saved_as_utf8_each_entry_also_gets_its_cp932_form)
         ASSERT_TRUE(load_patterns(run.state, program)) << c.what;
         EXPECT_EQ(run.state.patterns.entries, c.entries) << c.what;
     }
+}
+
+TEST_F(PatternFile, the_entries_given_a_second_form_are_kept_to_be_listed)
+{
+    write("teko.cfg", ">next\n続き\n한글\n\x91\xb1\n");
+    MemoryRun run;
+    ASSERT_TRUE(load_patterns(run.state, program));
+    EXPECT_EQ(run.state.pattern_second_forms, (std::vector<std::string>{"続き"}));
 }
 
 TEST_F(PatternFile, found_whatever_the_case_of_its_name)
@@ -153,17 +170,18 @@ TEST_F(PatternFile, missing_or_unreadable_ends_the_run_naming_the_derived_path)
             fs::create_directory(directory / "teko.cfg");
         MemoryRun run;
         EXPECT_FALSE(load_patterns(run.state, program));
-        EXPECT_EQ(run.console(), program + ".cfg\x82\xcd\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\r\n");
+        // On standard error, with the system's reason.
+        std::string said = run.errors();
+        std::string expected = program + ".cfg\x82\xcd\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x69";
+        EXPECT_EQ(said.substr(0, expected.size()), expected);
+        EXPECT_TRUE(said.ends_with(std::string("\x81\x6a") + std::string(console_line_end))) << said;
+        EXPECT_EQ(run.console(), "");
     }
 }
 
 TEST_F(PatternFile, a_program_path_without_extension_or_at_all)
 {
     MemoryRun run;
-    set_program_prefix(run.state, (directory / "bin.d" / "teko").string());
-    EXPECT_EQ(run.state.program_prefix, (directory / "bin.d" / "teko").string());
-    set_program_prefix(run.state, "C:\\BIN\\TEKO.EXE");
-    EXPECT_EQ(run.state.program_prefix, "C:\\BIN\\TEKO");
     EXPECT_FALSE(load_patterns(run.state, ""));
     EXPECT_EQ(run.state.pattern_path, ".cfg");
 }

@@ -220,15 +220,17 @@ TEST(ConsoleChoice, on_posix_the_locale_name_alone_decides_utf8)
         EXPECT_EQ(platform::console_wants_utf8_for_locale(c.locale), c.utf8) << c.locale;
 }
 
-TEST(ConsoleChoice, on_windows_utf8_only_for_a_console_set_to_code_page_65001)
+TEST(ConsoleChoice, on_windows_a_console_always_takes_utf8_and_redirected_output_follows_its_code_page)
 {
     struct Case {
         bool is_console;
         unsigned code_page;
         bool utf8;
     };
-    const Case cases[] = {{false, 0, false},  {false, 65001, false}, {true, 932, false},
-                          {true, 65001, true}, {true, 437, false},    {true, 1252, false}};
+    // A console is written as Unicode whatever its code page; redirected
+    // output follows the console's code page, CP932 without a console.
+    const Case cases[] = {{false, 0, false},  {false, 65001, true}, {false, 932, false}, {false, 437, false},
+                          {true, 932, true},  {true, 65001, true},  {true, 437, true},   {true, 1252, true}};
     for (const Case& c : cases)
         EXPECT_EQ(platform::console_wants_utf8_for(c.is_console, c.code_page), c.utf8)
             << c.is_console << " " << c.code_page;
@@ -307,13 +309,6 @@ TEST(WindowsNames, wildcards_match_the_long_name_only_ignoring_case)
 }
 
 
-TEST(WindowsConsole, names_are_shown_in_shift_jis_with_question_marks_for_the_rest)
-{
-    EXPECT_EQ(platform::name_for_console("日記.LOG", false), "\x93\xfa\x8b\x4c.LOG");
-    EXPECT_EQ(platform::name_for_console("C:\\表\\ソ.LOG", false), "C:\\\x95\x5c\\\x83\x5c.LOG");
-    EXPECT_EQ(platform::name_for_console("한é.LOG", false), "??.LOG") << "no Shift_JIS form, no best fit";
-    EXPECT_EQ(platform::name_for_console("한é.LOG", true), "한é.LOG");
-}
 #else
 
 TEST(PosixConsole, the_first_set_of_lc_all_lc_ctype_and_lang_is_taken)
@@ -345,7 +340,7 @@ TEST(PosixConsole, the_first_set_of_lc_all_lc_ctype_and_lang_is_taken)
             else
                 unsetenv(names[i]);
         }
-        EXPECT_EQ(platform::console_wants_utf8(), c.utf8)
+        EXPECT_EQ(platform::console_wants_utf8(1), c.utf8)
             << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " " << (c.lang ? c.lang : "-");
     }
     for (int i = 0; i < 3; ++i) {
@@ -354,12 +349,6 @@ TEST(PosixConsole, the_first_set_of_lc_all_lc_ctype_and_lang_is_taken)
         else
             unsetenv(names[i]);
     }
-}
-
-TEST(PosixConsole, names_are_bytes_and_shown_unchanged)
-{
-    for (bool utf8 : {false, true})
-        EXPECT_EQ(platform::name_for_console("\x93\xfa\x8b\x4c.LOG", utf8), "\x93\xfa\x8b\x4c.LOG");
 }
 #endif
 

@@ -307,7 +307,7 @@ TEST(FilterRecords, counts_past_any_16_bit_number)
     test::FilterOutcome outcome = run_filter_in_memory({">"}, input, reader_block_size, writer_block_size);
     EXPECT_EQ(outcome.lines, 80000u);
     EXPECT_EQ(outcome.deleted, 40000u);
-    EXPECT_EQ(outcome.console.substr(outcome.console.size() - 79), oracle_report_line(79999, ">"));
+    EXPECT_EQ(outcome.console.substr(outcome.console.size() - oracle_report_line(79999, ">").size()), oracle_report_line(79999, ">"));
 }
 
 // A log with CRs and not one LF is one line, and the result says so, at

@@ -1,0 +1,125 @@
+// The command line read with the system's getopt_long, so options behave as
+// in every GNU tool: bundles, "--", options among names.
+#include "driver/options.h"
+
+#include <getopt.h>
+
+#include <string_view>
+
+namespace teko {
+
+namespace {
+
+// The leading ':' makes a missing argument its own answer, and the messages
+// are the program's own, not getopt's.
+constexpr char short_options[] = ":hVnqf:";
+
+constexpr option long_options[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"dry-run", no_argument, nullptr, 'n'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"patterns", required_argument, nullptr, 'f'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// True for a short option that this program has.
+bool is_known(int short_option)
+{
+    return short_option > 0 && short_option != ':' &&
+           std::string_view(short_options).find(static_cast<char>(short_option)) != std::string_view::npos;
+}
+
+// The option getopt_long refused, as the user typed it: a long one whole
+// (less any "=value"), a short one as "-x", also from inside a bundle.
+std::string refused_option(char** argv, int argc, int refused_short)
+{
+    // A short option that getopt does not know is always the culprit itself;
+    // otherwise the argument just read is a long option.
+    if (refused_short != 0 && !is_known(refused_short))
+        return std::string("-") + static_cast<char>(refused_short);
+    std::string_view last = optind - 1 < argc && optind >= 1 ? argv[optind - 1] : "";
+    if (last.starts_with("--"))
+        return std::string(last.substr(0, last.find('=')));
+    return std::string("-") + static_cast<char>(refused_short);
+}
+
+// Windows' own way to ask a program for help, which getopt does not know.
+bool asks_for_help_the_windows_way(std::string_view argument)
+{
+#if defined(_WIN32)
+    return argument == "/?" || argument == "-?";
+#else
+    (void)argument;
+    return false;
+#endif
+}
+
+}  // namespace
+
+CallOptions parse_options(const std::vector<std::string>& arguments)
+{
+    CallOptions options;
+    for (const std::string& argument : arguments) {
+        if (&argument == &arguments.front())
+            continue;
+        if (argument == "--")
+            break;
+        if (asks_for_help_the_windows_way(argument)) {
+            options.help = true;
+            return options;
+        }
+    }
+    // getopt_long moves the names behind the options, so it works on a copy.
+    std::vector<std::string> copies = arguments;
+    if (copies.empty())
+        copies.emplace_back("teko");
+    std::vector<char*> argv;
+    for (std::string& copy : copies)
+        argv.push_back(copy.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(copies.size());
+    optind = 0;  // a fresh scan, also when called a second time
+    opterr = 0;
+    for (;;) {
+        int found = getopt_long(argc, argv.data(), short_options, long_options, nullptr);
+        if (found == -1)
+            break;
+        switch (found) {
+        case 'h':
+            options.help = true;
+            return options;
+        case 'V':
+            options.version = true;
+            return options;
+        case 'n':
+            options.dry_run = true;
+            break;
+        case 'q':
+            options.quiet = true;
+            break;
+        case 'f':
+            options.pattern_file = optarg;
+            break;
+        default:
+            // Refused: -f without its file; a known option given a value
+            // (--help=x), which GNU answers with '?' and BSD with ':'; or
+            // an option this program does not have.
+            if (optopt == 'f')
+                options.missing_argument = refused_option(argv.data(), argc, optopt);
+            else if (is_known(optopt))
+                options.unexpected_argument = refused_option(argv.data(), argc, optopt);
+            else
+                options.unknown_option = refused_option(argv.data(), argc, optopt);
+            return options;
+        }
+    }
+    for (int at = optind; at < argc; ++at)
+        options.names.emplace_back(argv[static_cast<std::size_t>(at)]);
+    if (options.names.size() > 1)
+        for (const std::string& name : options.names)
+            options.standard_input_among_names = options.standard_input_among_names || name == "-";
+    return options;
+}
+
+}  // namespace teko

@@ -1,0 +1,82 @@
+// The command line read the GNU way: bundles, options among names, "--",
+// "-" as a name, and the option named in each kind of usage error.
+#include "driver/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace teko {
+namespace {
+
+struct OptionsCase {
+    std::vector<std::string> arguments;  // after the program's name
+    bool dry_run, quiet;
+    const char* pattern_file;            // nullptr for none
+    std::vector<std::string> names;
+    const char* refused;                 // the option a usage error names, "" for none
+};
+
+TEST(Options, read_the_gnu_way)
+{
+    const OptionsCase cases[] = {
+        {{"a.LOG"}, false, false, nullptr, {"a.LOG"}, ""},
+        {{"-nq", "a.LOG"}, true, true, nullptr, {"a.LOG"}, ""},
+        {{"a.LOG", "-n", "b.LOG"}, true, false, nullptr, {"a.LOG", "b.LOG"}, ""},
+        {{"-fp.cfg", "a.LOG"}, false, false, "p.cfg", {"a.LOG"}, ""},
+        {{"-qf", "p.cfg", "a.LOG"}, false, true, "p.cfg", {"a.LOG"}, ""},
+        {{"--patterns=p.cfg", "--dry-run", "a.LOG"}, true, false, "p.cfg", {"a.LOG"}, ""},
+        {{"--patterns", "", "a.LOG"}, false, false, "", {"a.LOG"}, ""},
+        {{"--dry", "a.LOG"}, true, false, nullptr, {"a.LOG"}, ""},
+        {{"--", "-n", "--", "-"}, false, false, nullptr, {"-n", "--", "-"}, ""},
+        {{"-q", "--", "-x.LOG"}, false, true, nullptr, {"-x.LOG"}, ""},
+        {{"-"}, false, false, nullptr, {"-"}, ""},
+        {{"-x", "a.LOG"}, false, false, nullptr, {}, "-x"},
+        {{"-qx"}, false, true, nullptr, {}, "-x"},
+        {{"--quiet", "-xq"}, false, true, nullptr, {}, "-x"},
+        {{"a.LOG", "--no-such=1"}, false, false, nullptr, {}, "--no-such"},
+        {{"a.LOG", "-f"}, false, false, nullptr, {}, "-f"},
+        {{"a.LOG", "--patterns"}, false, false, nullptr, {}, "--patterns"},
+        {{"--quiet=yes"}, false, false, nullptr, {}, "--quiet"},
+    };
+    for (const OptionsCase& c : cases) {
+        std::vector<std::string> arguments = {"teko"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        CallOptions options = parse_options(arguments);
+        std::string shown = testing::PrintToString(c.arguments);
+        std::string refused = options.unknown_option + options.missing_argument + options.unexpected_argument;
+        EXPECT_EQ(refused, c.refused) << shown;
+        if (*c.refused != '\0')
+            continue;
+        EXPECT_EQ(options.dry_run, c.dry_run) << shown;
+        EXPECT_EQ(options.quiet, c.quiet) << shown;
+        EXPECT_EQ(options.pattern_file.has_value(), c.pattern_file != nullptr) << shown;
+        if (c.pattern_file != nullptr && options.pattern_file) {
+            EXPECT_EQ(*options.pattern_file, c.pattern_file) << shown;
+        }
+        EXPECT_EQ(options.names, c.names) << shown;
+    }
+}
+
+TEST(Options, help_and_version_stop_the_reading)
+{
+    EXPECT_TRUE(parse_options({"teko", "a.LOG", "-h", "-x"}).help);
+    EXPECT_TRUE(parse_options({"teko", "--version", "-x"}).version);
+    EXPECT_FALSE(parse_options({"teko", "--", "-h"}).help);
+#if defined(_WIN32)
+    EXPECT_TRUE(parse_options({"TEKO", "a.LOG", "/?"}).help);
+    EXPECT_TRUE(parse_options({"TEKO", "-?"}).help);
+    EXPECT_FALSE(parse_options({"TEKO", "--", "/?"}).help);
+#endif
+}
+
+TEST(Options, standard_input_is_only_a_name_alone)
+{
+    EXPECT_FALSE(is_usage_error(parse_options({"teko", "-n", "-"})));
+    EXPECT_TRUE(parse_options({"teko", "-", "a.LOG"}).standard_input_among_names);
+    EXPECT_TRUE(parse_options({"teko", "-", "-"}).standard_input_among_names);
+}
+
+}  // namespace
+}  // namespace teko
