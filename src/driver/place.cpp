@@ -70,6 +70,14 @@ Outcome say_placing(Console& console, bool on_errors, const RunFiles& files, con
         say(backup_failure_text, {backup, SystemName{reason}});
         say(input_unchanged_text, {input});
         return Outcome::not_placed;
+    case platform::PlaceStep::input_is_backup:
+        say(input_is_own_backup_text, {input});
+        if (result.left_name.empty())
+            say(input_unchanged_text, {input});
+        else
+            say(input_at_backup_text, {SystemName{result.left_name}});
+        say(rename_input_text, {});
+        return Outcome::not_placed;
     case platform::PlaceStep::work_replaced:
         say(work_replaced_text);
         say(input_unchanged_text, {input});

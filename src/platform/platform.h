@@ -165,6 +165,7 @@ enum class PlaceStep {
     input_changed,       // the input is not what was read: nothing moved
     backup_taken,        // the backup name holds another file: nothing moved
     backup_failed,       // the backup could not be made: nothing moved
+    input_is_backup,     // the backup name is the input's own entry (a directory that ignores case): nothing moved
     work_replaced,       // the work file's name reached another file: nothing moved
     placing_failed,      // the work file could not take the name: the input is back under it
     input_left_at_backup,// as placing_failed, but the input could not go back: it is under the backup name only
@@ -175,7 +176,7 @@ enum class PlaceStep {
 struct PlaceResult {
     PlaceStep step = PlaceStep::placed;
     int error = 0;              // the reason, where a call failed
-    std::string left_name;      // other_file_kept: where that file is
+    std::string left_name;      // other_file_kept: where that file is; input_is_backup: where the input is, if not back
 };
 
 // Makes `backup` a name of the input, open as `input_fd` and seen as

@@ -408,6 +408,16 @@ PlaceResult placed_by_exchange(WorkFile& work, const std::string& target, const 
             ::renameat2(work.directory, old_name.c_str(), work.directory, target.c_str(), RENAME_EXCHANGE);
             return undo(PlaceStep::work_replaced, 0);
         }
+        // A backup name found taken by the input may be the very entry the
+        // input had, in a directory that ignores case (x.SAV for x.sav):
+        // then the hidden name is the input's only one, and it goes back.
+        if (!made_backup && !name_reaches(work.directory, backup, input)) {
+            if (::renameat2(work.directory, old_name.c_str(), work.directory, target.c_str(), RENAME_EXCHANGE) != 0)
+                return {PlaceStep::input_is_backup, errno, work.directory_path + "/" + old_name};
+            work.hidden_name = old_name;
+            arm(work);
+            return {PlaceStep::input_is_backup, 0, {}};
+        }
         if (name_reaches(work.directory, old_name, input) && ::unlinkat(work.directory, old_name.c_str(), 0) == 0)
             return {};
         // The name was given to another file meanwhile, or the input's third
@@ -469,9 +479,18 @@ PlaceResult place(WorkFile& work, const std::string& target, const std::string& 
         return placed_by_exchange(work, target, backup, input, written, true);
     // A backup name that is already the input's (left by a run that ended
     // right after making it) is as good as a new one.
-    if (error == EEXIST)
-        return name_reaches(work.directory, backup, input) ? placed_by_exchange(work, target, backup, input, written, false)
-                                                          : PlaceResult{PlaceStep::backup_taken, error, {}};
+    // In a directory that ignores case, the backup name of x.sav is x.sav
+    // itself, which a file of one link shows.
+    if (error == EEXIST) {
+        if (!name_reaches(work.directory, backup, input))
+            return {PlaceStep::backup_taken, error, {}};
+        struct stat links;
+        if (::fstat(input_fd, &links) != 0)
+            return {PlaceStep::backup_failed, errno, {}};
+        if (links.st_nlink < 2)
+            return {PlaceStep::input_is_backup, 0, {}};
+        return placed_by_exchange(work, target, backup, input, written, false);
+    }
     if (links_unusable(error))
         return placed_by_renames(work, target, backup);
     return {PlaceStep::backup_failed, error, {}};

@@ -151,6 +151,33 @@ TEST(Fallback, where_the_file_system_lacks_a_call_the_log_is_still_cleaned)
     EXPECT_EQ(scratch.read("a.SAV"), "older backup\r\n");
     EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV"}));
 }
+TEST(Fallback, in_a_directory_that_ignores_case_a_backup_name_that_is_the_input_itself_keeps_it)
+{
+    if (windows_program)
+        GTEST_SKIP() << "the shim is preloaded into Linux programs";
+    // In a case-folding directory (ext4 with chattr +F) a.SAV is the entry
+    // a.sav: it reaches the input as a backup left by an interrupted run
+    // would, but it is no second name. Alone, and with a hard link elsewhere
+    // that gives the input a second name all the same.
+    for (bool hard_link : {false, true}) {
+        Scratch scratch;
+        scratch.write("a.sav", log_text);
+        std::set<std::string> names = {"a.sav"};
+        if (hard_link) {
+            fs::create_hard_link(scratch.work() / "a.sav", scratch.work() / "b.LOG");
+            names.insert("b.LOG");
+        }
+        RunResult result = scratch.run({"a.sav"}, {.environment = shim({"TEKO_SHIM_SAME_ENTRY=a.SAV=a.sav"})});
+        EXPECT_EQ(result.status, 255) << hard_link;
+        EXPECT_EQ(result.out, console(report_2 + shift_jis(count_2 + "a.savはバックアップと同じ名前になるので処理できません。\r\n"
+                                                                     "  a.savは変更していません。\r\n"
+                                                                     "  拡張子を .SAV 以外に変えてから、もう一度実行して下さい。\r\n")))
+            << hard_link;
+        EXPECT_EQ(scratch.read("a.sav"), log_text) << hard_link;
+        EXPECT_EQ(names_in(scratch.work()), names) << hard_link;
+    }
+}
+
 TEST(Durability, data_is_on_disk_before_the_names_change_and_names_after)
 {
     if (windows_program)

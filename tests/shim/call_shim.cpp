@@ -8,6 +8,7 @@
 //   TEKO_SHIM_RENAME_FAILS=suffix  renameat and renameat2 to a name ending so fail with EIO
 //   TEKO_SHIM_UNLINK_FAILS=a,b*    unlinkat of these existing names (b*: names that begin with b) fails with EIO
 //   TEKO_SHIM_FSYNC_FAILS=what     fsync of a file (what=file) or of a directory (what=directory) fails with EIO
+//   TEKO_SHIM_SAME_ENTRY=b=a       the name b is the entry a, as in a directory that ignores case
 //   TEKO_SHIM_LOG=path             one line per call below
 //   TEKO_SHIM_KILL_AFTER=n         SIGKILL right after the n-th of the calls below returns
 #include <cerrno>
@@ -48,6 +49,22 @@ bool ends_with_setting(const char* variable, const char* name)
     std::size_t length = std::strlen(name);
     std::size_t suffix_length = std::strlen(suffix);
     return length >= suffix_length && std::strcmp(name + length - suffix_length, suffix) == 0;
+}
+
+// The name a lookup of `name` meets: the entry TEKO_SHIM_SAME_ENTRY makes
+// it one with, or `name` itself.
+const char* entry(const char* name)
+{
+    static std::string from;
+    static std::string to;
+    const char* setting = std::getenv("TEKO_SHIM_SAME_ENTRY");
+    if (setting == nullptr || std::strchr(setting, '=') == nullptr)
+        return name;
+    if (from.empty()) {
+        from.assign(setting, std::strchr(setting, '='));
+        to = std::strchr(setting, '=') + 1;
+    }
+    return from == name ? to.c_str() : name;
 }
 
 std::string fd_path(int fd)
@@ -111,7 +128,7 @@ int openat(int directory, const char* name, int flags, ...)
         errno = EOPNOTSUPP;
         return -1;
     }
-    int result = next<int (*)(int, const char*, int, ...)>("openat")(directory, name, flags, mode);
+    int result = next<int (*)(int, const char*, int, ...)>("openat")(directory, entry(name), flags, mode);
     if (creates)
         after_call();
     return result;
@@ -129,7 +146,7 @@ int renameat2(int from_directory, const char* from, int to_directory, const char
         return -1;
     }
     using Renameat2 = int (*)(int, const char*, int, const char*, unsigned);
-    int result = next<Renameat2>("renameat2")(from_directory, from, to_directory, to, flags);
+    int result = next<Renameat2>("renameat2")(from_directory, entry(from), to_directory, entry(to), flags);
     after_call();
     return result;
 }
@@ -141,7 +158,8 @@ int renameat(int from_directory, const char* from, int to_directory, const char*
         errno = EIO;
         return -1;
     }
-    int result = next<int (*)(int, const char*, int, const char*)>("renameat")(from_directory, from, to_directory, to);
+    int result =
+        next<int (*)(int, const char*, int, const char*)>("renameat")(from_directory, entry(from), to_directory, entry(to));
     after_call();
     return result;
 }
@@ -153,8 +171,8 @@ int linkat(int from_directory, const char* from, int to_directory, const char* t
         errno = EPERM;
         return -1;
     }
-    int result = next<int (*)(int, const char*, int, const char*, int)>("linkat")(from_directory, from, to_directory,
-                                                                                  to, flags);
+    int result = next<int (*)(int, const char*, int, const char*, int)>("linkat")(from_directory, entry(from),
+                                                                                  to_directory, entry(to), flags);
     after_call();
     return result;
 }
@@ -167,9 +185,23 @@ int unlinkat(int directory, const char* name, int flags)
         errno = EIO;
         return -1;
     }
-    int result = next<int (*)(int, const char*, int)>("unlinkat")(directory, name, flags);
+    int result = next<int (*)(int, const char*, int)>("unlinkat")(directory, entry(name), flags);
     after_call();
     return result;
+}
+
+int fstatat64(int directory, const char* name, struct stat64* status, int flags)
+{
+    return next<int (*)(int, const char*, struct stat64*, int)>("fstatat64")(directory, entry(name), status, flags);
+}
+
+int stat64(const char* path, struct stat64* status)
+{
+    std::string mapped = path;
+    std::size_t slash = mapped.rfind('/');
+    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    mapped = mapped.substr(0, start) + entry(mapped.c_str() + start);
+    return next<int (*)(const char*, struct stat64*)>("stat64")(mapped.c_str(), status);
 }
 
 int fsync(int fd)
