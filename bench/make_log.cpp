@@ -138,7 +138,8 @@ struct Model {
             std::string shown = text.substr(0, excerpt_width);
             out += shown;
             out.append(excerpt_width - shown.size(), ' ');
-            out += "\r\n";
+            // A console line ends in LF on Linux, where the benchmark runs.
+            out += "\n";
         }
     }
 };

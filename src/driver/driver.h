@@ -99,10 +99,9 @@ Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count
 // name, saying why and where the input is when that could not be done.
 Outcome replace_input(RunState& state, RunFiles& files);
 
-// Says on `console`'s standard output, or with `on_errors` on its standard
-// error, what a placing that ended in `result` left, and returns the run's
-// outcome.
-Outcome say_placing(Console& console, bool on_errors, const RunFiles& files, const platform::PlaceResult& result);
+// Says on standard error what a placing that ended in `result` left, and
+// returns the run's outcome.
+Outcome say_placing(Console& console, const RunFiles& files, const platform::PlaceResult& result);
 
 // Throws the work file away and lets go of the input.
 void release_files(RunFiles& files);

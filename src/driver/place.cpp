@@ -14,7 +14,7 @@ Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count
         std::string work_name = files.work.directory_path + "/" + files.work.hidden_name;
         int error = platform::discard_work_file(files.work);
         if (error != 0)
-            console_print(state.console, remove_failure_text, {SystemName{work_name}, SystemName{platform::error_text(error)}});
+            console_warn(state.console, remove_failure_text, {SystemName{work_name}, SystemName{platform::error_text(error)}});
         // The report is the record of what the run found: when it cannot be
         // written, the run fails.
         flush_text_writer(state.console.out);
@@ -33,6 +33,8 @@ Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count
     return replace_input(state, files);
 }
 
+// What went wrong in the placing is said on standard error, after the
+// summary that standard output has already taken.
 Outcome replace_input(RunState& state, RunFiles& files)
 {
     // The lock goes with the descriptor, which the placing closes: on some
@@ -41,17 +43,11 @@ Outcome replace_input(RunState& state, RunFiles& files)
     files.held_input = -1;
     platform::PlaceResult result =
         platform::place_work_file(files.work, files.input_name, files.backup_name, held, files.input);
-    return say_placing(state.console, false, files, result);
+    return say_placing(state.console, files, result);
 }
 
-Outcome say_placing(Console& console, bool on_errors, const RunFiles& files, const platform::PlaceResult& result)
+Outcome say_placing(Console& console, const RunFiles& files, const platform::PlaceResult& result)
 {
-    auto say = [&](std::string_view format, std::initializer_list<FormatArgument> arguments = {}) {
-        if (on_errors)
-            console_warn(console, format, arguments);
-        else
-            console_print(console, format, arguments);
-    };
     const SystemName input{files.input_name};
     const SystemName backup{files.backup_name};
     std::string reason = result.error != 0 ? platform::error_text(result.error) : "";
@@ -59,44 +55,44 @@ Outcome say_placing(Console& console, bool on_errors, const RunFiles& files, con
     case platform::PlaceStep::placed:
         return Outcome::done;
     case platform::PlaceStep::input_changed:
-        say(input_changed_text, {input});
+        console_warn(console, input_changed_text, {input});
         return Outcome::not_placed;
     case platform::PlaceStep::backup_taken:
-        say(backup_exists_text, {backup});
-        say(input_unchanged_text, {input});
-        say(move_backup_text, {backup});
+        console_warn(console, backup_exists_text, {backup});
+        console_warn(console, input_unchanged_text, {input});
+        console_warn(console, move_backup_text, {backup});
         return Outcome::not_placed;
     case platform::PlaceStep::backup_failed:
-        say(backup_failure_text, {backup, SystemName{reason}});
-        say(input_unchanged_text, {input});
+        console_warn(console, backup_failure_text, {backup, SystemName{reason}});
+        console_warn(console, input_unchanged_text, {input});
         return Outcome::not_placed;
     case platform::PlaceStep::input_is_backup:
-        say(input_is_own_backup_text, {input});
+        console_warn(console, input_is_own_backup_text, {input});
         if (result.left_name.empty())
-            say(input_unchanged_text, {input});
+            console_warn(console, input_unchanged_text, {input});
         else
-            say(input_at_backup_text, {SystemName{result.left_name}});
-        say(rename_input_text, {});
+            console_warn(console, input_at_backup_text, {SystemName{result.left_name}});
+        console_warn(console, rename_input_text);
         return Outcome::not_placed;
     case platform::PlaceStep::work_replaced:
-        say(work_replaced_text);
-        say(input_unchanged_text, {input});
+        console_warn(console, work_replaced_text);
+        console_warn(console, input_unchanged_text, {input});
         return Outcome::failed;
     case platform::PlaceStep::placing_failed:
-        say(placing_failure_text, {input, SystemName{reason}});
-        say(input_unchanged_text, {input});
+        console_warn(console, placing_failure_text, {input, SystemName{reason}});
+        console_warn(console, input_unchanged_text, {input});
         return Outcome::not_placed;
     case platform::PlaceStep::input_left_at_backup:
-        say(placing_failure_text, {input, SystemName{reason}});
-        say(input_at_backup_text, {backup});
+        console_warn(console, placing_failure_text, {input, SystemName{reason}});
+        console_warn(console, input_at_backup_text, {backup});
         return Outcome::not_placed;
     case platform::PlaceStep::other_file_kept:
-        say(other_file_kept_text, {input, SystemName{result.left_name}});
-        say(input_at_backup_text, {backup});
+        console_warn(console, other_file_kept_text, {input, SystemName{result.left_name}});
+        console_warn(console, input_at_backup_text, {backup});
         return Outcome::failed;
     case platform::PlaceStep::not_synced:
-        say(directory_sync_failure_text, {SystemName{reason}});
-        say(both_in_place_text, {input, backup});
+        console_warn(console, directory_sync_failure_text, {SystemName{reason}});
+        console_warn(console, both_in_place_text, {input, backup});
         return Outcome::failed;
     }
     return Outcome::failed;

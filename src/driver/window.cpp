@@ -145,7 +145,7 @@ void place_window(RunState& state, PlacingWindow& window)
                 result = {platform::PlaceStep::not_synced, name_errors[at], {}};
             if (result.step != platform::PlaceStep::placed) {
                 console_warn(state.console, input_header_text, {SystemName{run.input_name}});
-                outcome = say_placing(state.console, true, run, result);
+                outcome = say_placing(state.console, run, result);
             }
         }
         window.placed = worst(window.placed, outcome);

@@ -47,7 +47,7 @@ void put_argument(const Stream& stream, const FormatArgument& argument)
     if (argument.is_name) {
         std::string shown = readable_name(argument.text, stream.utf8);
         if (stream.terminal)
-            shown = without_control_bytes(shown, stream.utf8);
+            shown.resize(hide_control_bytes(reinterpret_cast<unsigned char*>(shown.data()), shown.size(), stream.utf8));
         put_lines(stream.out, shown);
     } else if (argument.is_number) {
         CountDigits digits;
@@ -136,20 +136,21 @@ std::string readable_name(std::string_view name, bool utf8)
     return shown;
 }
 
-std::string without_control_bytes(std::string_view text, bool utf8)
+std::size_t hide_control_bytes(unsigned char* text, std::size_t length, bool utf8)
 {
-    std::string shown(text);
-    for (std::size_t at = 0; at < shown.size(); ++at) {
-        unsigned char byte = static_cast<unsigned char>(shown[at]);
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < length; ++at) {
+        unsigned char byte = text[at];
         if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
-            shown[at] = '?';
-        } else if (utf8 && byte == 0xC2 && at + 1 < shown.size() &&
-                   static_cast<unsigned char>(shown[at + 1]) >= 0x80 && static_cast<unsigned char>(shown[at + 1]) <= 0x9F) {
-            // U+0080 to U+009F: one character, one '?'.
-            shown.replace(at, 2, "?");
+            byte = '?';
+        } else if (utf8 && byte == 0xC2 && at + 1 < length && text[at + 1] >= 0x80 && text[at + 1] <= 0x9F) {
+            // U+0080 to U+009F: two bytes, one character, one '?'.
+            byte = '?';
+            ++at;
         }
+        text[kept++] = byte;
     }
-    return shown;
+    return kept;
 }
 
 }  // namespace teko

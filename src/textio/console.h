@@ -94,8 +94,11 @@ void console_warn_only(Console& console, std::string_view format,
 // UTF-8 one converted on a Shift_JIS console ('?' for what it lacks).
 std::string readable_name(std::string_view name, bool utf8);
 
-// `text` with the bytes a terminal would act on in place of showing them
-// (C0 controls but TAB, DEL, and in UTF-8 the C1 controls) as '?'.
-std::string without_control_bytes(std::string_view text, bool utf8);
+// Shows the bytes of `text` that a terminal would act on rather than show
+// (C0 controls but TAB, DEL, and in UTF-8 the C1 controls) as '?', in place,
+// one '?' a character, so the text takes as many columns as before. Returns
+// the new length. Shift_JIS needs no care: none of these bytes ends one of
+// its characters.
+std::size_t hide_control_bytes(unsigned char* text, std::size_t length, bool utf8);
 
 }  // namespace teko

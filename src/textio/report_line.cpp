@@ -76,6 +76,11 @@ void print_report_line(Console& console, std::uint64_t line_number, const Excerp
         std::memcpy(field, excerpt.bytes, excerpt.length);
         at += excerpt_width;
     }
+    // A log's bytes must not move a terminal's cursor or forge a line there;
+    // redirected output keeps them.
+    if (console.terminal)
+        at = static_cast<std::size_t>(field - line) +
+             hide_control_bytes(field, at - static_cast<std::size_t>(field - line), console.utf8);
     std::memcpy(line + at, console_line_end.data(), console_line_end.size());
     at += console_line_end.size();
     if (in_place)

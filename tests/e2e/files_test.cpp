@@ -74,9 +74,10 @@ TEST(Placing, existing_backup_is_never_replaced_and_nothing_else_is_left)
     RunResult result = scratch.run({"a.LOG"});
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(result.out, console("    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n" +
-                              shift_jis(count_2 + "  a.SAVは既にあります。\r\n"
-                                                  "  a.LOGは変更していません。\r\n"
-                                                  "  a.SAVを移動するか削除してから、もう一度実行して下さい。\r\n")));
+                                  shift_jis(count_2)));
+    EXPECT_EQ(result.err, console(shift_jis("  a.SAVは既にあります。\r\n"
+                                            "  a.LOGは変更していません。\r\n"
+                                            "  a.SAVを移動するか削除してから、もう一度実行して下さい。\r\n")));
     EXPECT_EQ(scratch.read("a.LOG"), log_text);
     EXPECT_EQ(scratch.read("a.SAV"), "older backup\r\n");
     EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV"}));
@@ -132,8 +133,10 @@ TEST(Names, a_name_in_a_message_is_shown_as_the_console_can_show_it)
         EXPECT_EQ(result.status, 255);
         auto text = [&](const std::string& utf8) { return c.utf8_console ? utf8 : shift_jis(utf8); };
         EXPECT_EQ(result.out, console("    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n" +
-                                      text(count_2) + "  " + c.backup_shown + text("は既にあります。\r\n") + "  " +
-                                      c.shown + text("は変更していません。\r\n") + "  " + c.backup_shown +
+                                      text(count_2)))
+            << c.input;
+        EXPECT_EQ(result.err, console("  " + c.backup_shown + text("は既にあります。\r\n") + "  " + c.shown +
+                                      text("は変更していません。\r\n") + "  " + c.backup_shown +
                                       text("を移動するか削除してから、もう一度実行して下さい。\r\n")))
             << c.input;
         EXPECT_EQ(scratch.read(c.input), log_text);

@@ -169,9 +169,10 @@ TEST(Fallback, in_a_directory_that_ignores_case_a_backup_name_that_is_the_input_
         }
         RunResult result = scratch.run({"a.sav"}, {.environment = shim({"TEKO_SHIM_SAME_ENTRY=a.SAV=a.sav"})});
         EXPECT_EQ(result.status, 255) << hard_link;
-        EXPECT_EQ(result.out, console(report_2 + shift_jis(count_2 + "a.savはバックアップと同じ名前になるので処理できません。\r\n"
-                                                                     "  a.savは変更していません。\r\n"
-                                                                     "  拡張子を .SAV 以外に変えてから、もう一度実行して下さい。\r\n")))
+        EXPECT_EQ(result.out, console(report_2 + shift_jis(count_2))) << hard_link;
+        EXPECT_EQ(result.err, console(shift_jis("a.savはバックアップと同じ名前になるので処理できません。\r\n"
+                                                "  a.savは変更していません。\r\n"
+                                                "  拡張子を .SAV 以外に変えてから、もう一度実行して下さい。\r\n")))
             << hard_link;
         EXPECT_EQ(scratch.read("a.sav"), log_text) << hard_link;
         EXPECT_EQ(names_in(scratch.work()), names) << hard_link;
@@ -228,8 +229,8 @@ TEST(Durability, a_failed_sync_is_said_with_its_reason)
     const Case cases[] = {
         {"TEKO_SHIM_FSYNC_FAILS=file", 1, log_text, "", "",
          "削除後のテキストを書き込めません（Input/output error）。\r\n  a.LOGは変更していません。\r\n"},
-        {"TEKO_SHIM_FSYNC_FAILS=directory", 1, filtered, log_text,
-         count_2 + "  名前の変更をディスクに書き込めません（Input/output error）。\r\n  a.LOGと a.SAV はできています。\r\n", ""},
+        {"TEKO_SHIM_FSYNC_FAILS=directory", 1, filtered, log_text, count_2,
+         "  名前の変更をディスクに書き込めません（Input/output error）。\r\n  a.LOGと a.SAV はできています。\r\n"},
     };
     for (const Case& c : cases) {
         Scratch scratch;
@@ -317,9 +318,7 @@ TEST(Changed, an_input_replaced_or_changed_mid_run_is_not_overwritten)
         RunResult result = running.finish();
         int which = static_cast<int>(change);
         EXPECT_EQ(result.status, 255) << which;
-        std::string said = console(shift_jis("  a.LOGは実行中に変更されたので置き換えていません。\r\n"));
-        ASSERT_GE(result.out.size(), said.size());
-        EXPECT_EQ(result.out.substr(result.out.size() - said.size()), said);
+        EXPECT_EQ(result.err, console(shift_jis("  a.LOGは実行中に変更されたので置き換えていません。\r\n")));
         EXPECT_TRUE(scratch.read("a.LOG") == now) << which;
         EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"}) << which;
         if (change == Change::made_private) {
@@ -349,9 +348,7 @@ TEST(Changed, a_work_file_replaced_mid_run_is_not_placed)
     fs::rename(scratch.work() / "other.tmp", scratch.work() / hidden);
     RunResult result = running.finish();
     EXPECT_EQ(result.status, 1);
-    std::string said = console(shift_jis("  作業ファイルが実行中に別のファイルに置き換えられました。\r\n  a.LOGは変更していません。\r\n"));
-    ASSERT_GE(result.out.size(), said.size());
-    EXPECT_EQ(result.out.substr(result.out.size() - said.size()), said);
+    EXPECT_EQ(result.err, console(shift_jis("  作業ファイルが実行中に別のファイルに置き換えられました。\r\n  a.LOGは変更していません。\r\n")));
     EXPECT_TRUE(scratch.read("a.LOG") == text);
     EXPECT_FALSE(scratch.exists("a.SAV"));
     // The other file is not TEKO's to remove.
@@ -471,11 +468,12 @@ TEST(WorkFile, nothing_deleted_but_it_cannot_be_removed_says_why)
     RunResult result = scratch.run(
         {"a.LOG"}, {.environment = shim({"TEKO_SHIM_NO_TMPFILE=1", "TEKO_SHIM_UNLINK_FAILS=.teko-*"})});
     EXPECT_EQ(result.status, 1);
-    std::string said = console(shift_jis("\r\n  削除対象行はありませんでした。\r\n  作業ファイル ./"));
-    ASSERT_EQ(result.out.substr(0, said.size()), said);
-    std::string hidden = result.out.substr(said.size(), 14);
+    EXPECT_EQ(result.out, console(shift_jis("\r\n  削除対象行はありませんでした。\r\n")));
+    std::string said = console(shift_jis("  作業ファイル ./"));
+    ASSERT_EQ(result.err.substr(0, said.size()), said);
+    std::string hidden = result.err.substr(said.size(), 14);
     EXPECT_EQ(hidden.rfind(".teko-", 0), 0u) << hidden;
-    EXPECT_EQ(result.out.substr(said.size() + 14), console(shift_jis(" を削除できません（Input/output error）。\r\n")));
+    EXPECT_EQ(result.err.substr(said.size() + 14), console(shift_jis(" を削除できません（Input/output error）。\r\n")));
     EXPECT_EQ(scratch.read("a.LOG"), "nothing to delete\r\n");
     EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", hidden}));
 }

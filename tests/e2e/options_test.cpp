@@ -208,6 +208,24 @@ TEST(PatternFile, the_users_own_is_refused_when_others_could_have_written_it)
     }
 }
 
+TEST(PatternFile, too_large_for_memory_is_said_and_nothing_is_done)
+{
+    if (windows_program)
+        GTEST_SKIP() << "an address-space limit is a POSIX one";
+#if defined(TEKO_SANITIZED)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+#endif
+    // One line of 96 MiB under a limit of 64 MiB, as `ulimit -v 65536` sets.
+    Scratch scratch;
+    scratch.write_patterns(std::string(96 << 20, 'x') + "\n");
+    scratch.write("a.LOG", log_text);
+    RunResult result = scratch.run({"a.LOG"}, {.address_space_limit = 64L << 20});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, console(program_view(scratch.pattern_path()) + shift_jis("は大きすぎてメモリに読み込めません\n")));
+    EXPECT_EQ(scratch.read("a.LOG"), log_text);
+}
+
 TEST(PatternFile, in_utf16_or_utf8_with_a_shift_jis_line_appended_matches_both_logs)
 {
     // A Shift_JIS log and a UTF-8 one, each with its prompt.

@@ -99,18 +99,13 @@ TEST(Store, a_taken_backup_name_keeps_that_input_and_says_so_as_for_one_name)
     scratch.write("b.SAV", "older backup\r\n");
     RunResult result = scratch.run({"a.LOG", "b.LOG", "c.LOG"});
     EXPECT_EQ(result.status, 255);
-    // Every run's report and summary as they are made; what the placing of
-    // those that waited found, after them, headed by the log's name.
-    // On Windows each run is placed at its end and says so there.
+    // Every run's report and summary as they are made; what the placing
+    // found, on standard error, after the window of runs placed together
+    // and headed by the log's name; on Windows each run is placed at its end.
     const std::string said = shift_jis("  b.SAVは既にあります。\r\n  b.LOGは変更していません。\r\n"
                                        "  b.SAVを移動するか削除してから、もう一度実行して下さい。\r\n");
-    if (windows_program) {
-        EXPECT_EQ(result.out,
-                  console(header("a.LOG") + cleaned + header("b.LOG") + cleaned + said + header("c.LOG") + cleaned));
-    } else {
-        EXPECT_EQ(result.out, console(header("a.LOG") + cleaned + header("b.LOG") + cleaned + header("c.LOG") + cleaned));
-        EXPECT_EQ(result.err, console(header("b.LOG") + said));
-    }
+    EXPECT_EQ(result.out, console(header("a.LOG") + cleaned + header("b.LOG") + cleaned + header("c.LOG") + cleaned));
+    EXPECT_EQ(result.err, console(windows_program ? said : header("b.LOG") + said));
     EXPECT_EQ(scratch.read("b.LOG"), log_text);
     EXPECT_EQ(scratch.read("b.SAV"), "older backup\r\n");
     EXPECT_EQ(scratch.read("a.LOG"), filtered);

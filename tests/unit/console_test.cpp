@@ -79,7 +79,12 @@ TEST(Console, every_program_text_has_a_shift_jis_form)
         owner_not_kept_text,       write_failure_text,      console_failure_text,      remove_failure_text,
         input_changed_text,        backup_exists_text,      move_backup_text,          backup_failure_text,
         work_replaced_text,        placing_failure_text,    other_file_kept_text,      directory_sync_failure_text,
-        input_in_use_text,         close_other_program_text};
+        input_in_use_text,         close_other_program_text, unknown_option_text,     missing_argument_text,
+        unexpected_argument_text,  standard_input_among_names_text, names_left_text, second_forms_text,
+        would_delete_text,         would_place_text,        backup_taken_in_call_text, would_keep_text,
+        standard_input_failure_text, standard_output_failure_text, output_is_input_text, input_finished_text,
+        open_failure_reason_text,  not_a_file_text,         pattern_file_not_own_text, pattern_file_open_to_others_text,
+        pattern_file_too_large_text};
     for (std::string_view text : texts) {
         std::string converted;
         EXPECT_TRUE(utf8_to_shift_jis(text, converted)) << text;
@@ -87,6 +92,62 @@ TEST(Console, every_program_text_has_a_shift_jis_form)
     std::string converted;
     ASSERT_TRUE(utf8_to_shift_jis("\n  %d 行が一致し削除しました。\n", converted));
     EXPECT_EQ(converted, "\n  %d \x8d\x73\x82\xaa\x88\xea\x92\x76\x82\xb5\x8d\xed\x8f\x9c\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42\n");
+}
+
+TEST(Console, names_are_shown_as_the_console_can_show_them)
+{
+    struct Case {
+        const char* what;
+        std::string name;
+        bool utf8;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"ASCII either way", "a.LOG", false, "a.LOG"},
+        {"UTF-8 on a UTF-8 console", "日記.LOG", true, "日記.LOG"},
+        {"Shift_JIS read as CP932 on a UTF-8 console", "\x93\xfa\x8b\x4c.LOG", true, "日記.LOG"},
+        {"a byte CP932 lacks", "\x85\x40.LOG", true, "?@.LOG"},
+        {"UTF-8 converted on a Shift_JIS console", "日記.LOG", false, "\x93\xfa\x8b\x4c.LOG"},
+        {"the second byte 0x5C kept whole", "表.LOG", false, "\x95\x5c.LOG"},
+        {"what Shift_JIS lacks", "한é.LOG", false, "??.LOG"},
+        {"Shift_JIS on a Shift_JIS console", "\x93\xfa\x8b\x4c.LOG", false, "\x93\xfa\x8b\x4c.LOG"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readable_name(c.name, c.utf8), c.shown) << c.what;
+}
+
+TEST(Console, control_bytes_are_hidden_on_a_terminal_one_question_mark_a_character)
+{
+    struct Case {
+        std::string text;
+        bool utf8;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"a\x1b[2Jb\tc\x7f", true, "a?[2Jb\tc?"},
+        {"x\ry\nz", false, "x?y?z"},
+        {"\xc2\x9b" "31m\xc2\xa0", true, "?31m\xc2\xa0"},   // CSI as C1, then a no-break space
+        {"\x81\x9b\x95\x5c", false, "\x81\x9b\x95\x5c"},        // Shift_JIS whose bytes look like C1
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        text.resize(hide_control_bytes(reinterpret_cast<unsigned char*>(text.data()), text.size(), c.utf8));
+        EXPECT_EQ(text, c.shown) << testing::PrintToString(c.text);
+    }
+}
+
+TEST(Console, report_lines_on_a_terminal_hide_control_bytes_and_keep_their_width)
+{
+    for (bool terminal : {false, true}) {
+        Excerpt excerpt;
+        RecordBuffer record = test::record_of(">\x1b]0;x\x07\n");
+        make_excerpt(record, excerpt);
+        MemoryRun run(true);
+        run.state.console.terminal = terminal;
+        print_report_line(run.state.console, 1, excerpt);
+        std::string shown = terminal ? ">?]0;x?" : ">\x1b]0;x\x07";
+        EXPECT_EQ(run.console(), "    1: " + shown + std::string(70 - 7, ' ') + std::string(console_line_end)) << terminal;
+    }
 }
 
 }  // namespace
