@@ -3,6 +3,8 @@
 // standard output is the text itself.
 #include "driver/driver.h"
 
+#include <cerrno>
+
 #include "driver/messages.h"
 #include "filter/messages.h"
 #include "filter/records.h"
@@ -21,6 +23,12 @@ Outcome filter_standard_input(RunState& state, bool dry_run)
     if (!platform::is_terminal(in) && platform::file_identity(in, input) && platform::file_identity(out, output) &&
         platform::same_file(input, output)) {
         console_warn(state.console, output_is_input_text);
+        return Outcome::failed;
+    }
+    // The kept text is what this call makes: sent to the null device in
+    // place of a closed standard output, it would be lost with status 0.
+    if (!dry_run && platform::output_was_closed()) {
+        console_warn(state.console, standard_output_failure_text, {SystemName{platform::error_text(EBADF)}});
         return Outcome::failed;
     }
     // The report goes where failures go; the kept bytes take standard output

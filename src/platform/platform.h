@@ -39,6 +39,10 @@ inline bool same_file_unchanged(const FileIdentity& a, const FileIdentity& b)
 // ending the process.
 void prepare_standard_streams();
 
+// True when standard output was closed when the program started and goes to
+// the null device since prepare_standard_streams.
+bool output_was_closed();
+
 // The argument list as the system gave it, element 0 first, every element in
 // the encoding the rest of the program uses for names, as typed.
 std::vector<std::string> program_arguments(int argument_count, char** arguments);

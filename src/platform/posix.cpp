@@ -19,6 +19,8 @@ namespace teko::platform {
 
 namespace {
 
+bool output_closed = false;
+
 // Returns 0, or the errno of the failure.
 int clear_nonblocking(int fd)
 {
@@ -156,6 +158,8 @@ void prepare_standard_streams()
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
+        if (fd == STDOUT_FILENO)
+            output_closed = true;
         // open takes the lowest free descriptor, which is this one.
         int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         if (opened >= 0 && opened != fd)
@@ -163,6 +167,11 @@ void prepare_standard_streams()
     }
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool output_was_closed()
+{
+    return output_closed;
 }
 
 std::string own_executable_path(const std::string& argument_0)

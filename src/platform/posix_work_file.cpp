@@ -448,23 +448,23 @@ PlaceResult place(WorkFile& work, const std::string& target, const std::string& 
     if (!work.hidden_name.empty() && !name_reaches(work.directory, work.hidden_name, written))
         return {PlaceStep::work_replaced, 0, {}};
 
+    // In a directory that ignores case (ext4 with casefold, vfat), the
+    // backup name of x.sav is x.sav itself, which a file of one link shows:
+    // it is no backup, and taking it for one would lose the input.
+    struct stat links;
+    if (::fstat(input_fd, &links) != 0)
+        return {PlaceStep::placing_failed, errno, {}};
+    if (links.st_nlink < 2 && name_reaches(work.directory, backup, input))
+        return {PlaceStep::input_is_backup, 0, {}};
+
     int error = link_input(input_fd, work.directory, target, backup);
     if (error == 0)
         return placed_by_exchange(work, target, backup, input, written, true);
     // A backup name that is already the input's (left by a run that ended
     // right after making it) is as good as a new one.
-    // In a directory that ignores case, the backup name of x.sav is x.sav
-    // itself, which a file of one link shows.
-    if (error == EEXIST) {
-        if (!name_reaches(work.directory, backup, input))
-            return {PlaceStep::backup_taken, error, {}};
-        struct stat links;
-        if (::fstat(input_fd, &links) != 0)
-            return {PlaceStep::backup_failed, errno, {}};
-        if (links.st_nlink < 2)
-            return {PlaceStep::input_is_backup, 0, {}};
-        return placed_by_exchange(work, target, backup, input, written, false);
-    }
+    if (error == EEXIST)
+        return name_reaches(work.directory, backup, input) ? placed_by_exchange(work, target, backup, input, written, false)
+                                                          : PlaceResult{PlaceStep::backup_taken, error, {}};
     if (links_unusable(error))
         return placed_by_renames(work, target, backup);
     return {PlaceStep::backup_failed, error, {}};

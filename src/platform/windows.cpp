@@ -231,13 +231,17 @@ bool identity_of(HANDLE handle, FileIdentity& identity)
 }
 
 // Stands in for a standard stream the program was started without, so that
-// writes to it go nowhere instead of failing the run.
-void give_null_device(FILE* stream, const char* mode)
+// writes to it go nowhere instead of failing the run; true when it had to.
+bool give_null_device(FILE* stream, const char* mode)
 {
     int fd = ::_fileno(stream);
-    if (fd < 0 || ::_get_osfhandle(fd) < 0)
-        std::freopen("NUL", mode, stream);
+    if (fd >= 0 && ::_get_osfhandle(fd) >= 0)
+        return false;
+    std::freopen("NUL", mode, stream);
+    return true;
 }
+
+bool output_closed = false;
 
 // Where the file name of `path` begins: after its directory part, or after
 // the drive of a name like C:*.LOG.
@@ -462,11 +466,16 @@ Ownership ownership_of(int)
 void prepare_standard_streams()
 {
     give_null_device(stdin, "rb");
-    give_null_device(stdout, "wb");
+    output_closed = give_null_device(stdout, "wb");
     give_null_device(stderr, "wb");
     // A console that closes when TEKO ends would take the report with it.
     if (console_is_its_own())
         std::atexit(wait_for_a_key);
+}
+
+bool output_was_closed()
+{
+    return output_closed;
 }
 
 bool file_name_matches(std::string_view name, std::string_view pattern)

@@ -155,11 +155,25 @@ TEST(Fallback, in_a_directory_that_ignores_case_a_backup_name_that_is_the_input_
 {
     if (windows_program)
         GTEST_SKIP() << "the shim is preloaded into Linux programs";
-    // In a case-folding directory (ext4 with chattr +F) a.SAV is the entry
-    // a.sav: it reaches the input as a backup left by an interrupted run
-    // would, but it is no second name. Alone, and with a hard link elsewhere
-    // that gives the input a second name all the same.
-    for (bool hard_link : {false, true}) {
+    // In a case-folding directory (ext4 with chattr +F, vfat) a.SAV is the
+    // entry a.sav: it reaches the input as a backup left by an interrupted
+    // run would, but it is no second name. Alone; with a hard link elsewhere
+    // that gives the input a second name all the same; and without links
+    // and unnamed files, as on vfat, where the taken name would otherwise be
+    // said to be an old backup to move or delete.
+    struct Case {
+        bool hard_link;
+        std::vector<std::string> settings;
+    };
+    const Case cases[] = {
+        {false, {}},
+        {true, {}},
+        {false, {"TEKO_SHIM_NO_TMPFILE=1", "TEKO_SHIM_LINK_FAILS=.SAV"}},
+    };
+    for (const Case& c : cases) {
+        bool hard_link = c.hard_link;
+        std::vector<std::string> settings = c.settings;
+        settings.push_back("TEKO_SHIM_SAME_ENTRY=a.SAV=a.sav");
         Scratch scratch;
         scratch.write("a.sav", log_text);
         std::set<std::string> names = {"a.sav"};
@@ -167,7 +181,7 @@ TEST(Fallback, in_a_directory_that_ignores_case_a_backup_name_that_is_the_input_
             fs::create_hard_link(scratch.work() / "a.sav", scratch.work() / "b.LOG");
             names.insert("b.LOG");
         }
-        RunResult result = scratch.run({"a.sav"}, {.environment = shim({"TEKO_SHIM_SAME_ENTRY=a.SAV=a.sav"})});
+        RunResult result = scratch.run({"a.sav"}, {.environment = shim(settings)});
         EXPECT_EQ(result.status, 255) << hard_link;
         EXPECT_EQ(result.out, console(report_2 + shift_jis(count_2))) << hard_link;
         EXPECT_EQ(result.err, console(shift_jis("a.savはバックアップと同じ名前になるので処理できません。\r\n"

@@ -374,5 +374,22 @@ TEST(StandardInput, a_failed_output_says_it_is_incomplete)
     EXPECT_NE(result.err.find(console(shift_jis("出力は不完全です\n"))), std::string::npos) << result.err;
 }
 
+TEST(StandardInput, a_closed_standard_output_is_a_failure_not_the_null_device)
+{
+    if (windows_program)
+        GTEST_SKIP() << "wine opens its own standard handles whatever the host's descriptors are";
+    // The kept text is the product here: sent nowhere, it would be lost
+    // with status 0. (A named log's report may go to the null device; its
+    // text is in the file.)
+    Scratch scratch;
+    scratch.write("in.LOG", log_text);
+    std::string command = "exec '" + scratch.program().string() + "' - < in.LOG >&-";
+    RunResult result = scratch.run({"-c", command}, {.program = "/bin/sh", .argument_0 = "sh"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（Bad file descriptor）。出力は不完全です\n")));
+    EXPECT_EQ(scratch.read("in.LOG"), log_text);
+    EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"in.LOG"});
+}
+
 }  // namespace
 }  // namespace teko::e2e
