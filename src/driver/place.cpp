@@ -60,12 +60,12 @@ Outcome replace_input(RunState& state, RunFiles& files)
         console_warn(state.console, input_unchanged_text, {input});
         return Outcome::not_placed;
     case platform::PlaceStep::input_is_backup:
-        console_print(state.console, input_is_own_backup_text, {input});
+        console_warn(state.console, input_is_own_backup_text, {input});
         if (result.left_name.empty())
-            console_print(state.console, input_unchanged_text, {input});
+            console_warn(state.console, input_unchanged_text, {input});
         else
-            console_print(state.console, input_at_backup_text, {SystemName{result.left_name}});
-        console_print(state.console, rename_input_text, {});
+            console_warn(state.console, input_at_backup_text, {SystemName{result.left_name}});
+        console_warn(state.console, rename_input_text, {});
         return Outcome::not_placed;
     case platform::PlaceStep::work_replaced:
         console_warn(state.console, work_replaced_text);
