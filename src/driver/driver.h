@@ -21,7 +21,36 @@ struct RunFiles {
     int held_input = -1;             // a descriptor of the input, locked until it is placed
     platform::FileIdentity input;    // the input when it was opened
     platform::WorkFile work;
+    std::uint64_t work_size = 0;     // the bytes written to the work file
 };
+
+// Finished runs of one call whose placing waits, so that their syncs are
+// waited for together: each one's input, still open and locked, and its
+// work file, written and stamped but not yet synced.
+struct PlacingWindow {
+    std::vector<RunFiles> runs;
+    std::uint64_t bytes = 0;    // the work files' sizes together
+    std::size_t capacity = 1;   // at most this many runs wait
+    Outcome placed = Outcome::done;  // the worst outcome of the runs placed so far
+};
+
+// A window as large as the open-file limit allows; of one run, which
+// places each run at its end, where nothing may wait.
+PlacingWindow make_placing_window();
+
+// True when the file `name` leads to is the input of a run in the window.
+bool window_holds(const PlacingWindow& window, const std::string& name);
+
+// Takes a finished run into the window, placing the window first when the
+// run would not fit in it and after when it is full. The run's outcome is
+// known only when it is placed: this returns done.
+Outcome defer_placing(RunState& state, PlacingWindow& window, RunFiles& files);
+
+// Places every run of the window: their data waited for, then their names
+// given as replace_input gives them, then each directory synced once.
+// A run that could not be placed is said on standard error, headed by its
+// name. The outcomes of the runs are added to `placed`.
+void place_window(RunState& state, PlacingWindow& window);
 
 // Reads the command line (element 0 the program's name), then runs TEKO on
 // each name given, one run after the other, and returns the outcome of the
@@ -32,7 +61,9 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments);
 // files. A dry run (`dry_run`) writes nothing and says what a real run
 // would do, counting the backup names that earlier runs of the call would
 // take (`backups_taken`, to which it adds its own).
-Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std::vector<std::string>& backups_taken);
+// With a `window` holding more than one run, the run's placing waits there.
+Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std::vector<std::string>& backups_taken,
+                    PlacingWindow* window = nullptr);
 
 // Prints the help screen, ending with the place of the pattern file,
 // `pattern_file`.
@@ -60,12 +91,17 @@ Outcome filter_standard_input(RunState& state, bool dry_run);
 
 // Prints the summary of `deleted_count` deleted lines, then throws the work
 // file away when nothing was deleted, or puts it in the input's place.
-// Nothing is placed when the report could not be written.
-Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count);
+// Nothing is placed when the report could not be written. With a `window`,
+// the placing waits there.
+Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count, PlacingWindow* window = nullptr);
 
 // Keeps the input under its backup name and gives the work file the input's
 // name, saying why and where the input is when that could not be done.
 Outcome replace_input(RunState& state, RunFiles& files);
+
+// Says on standard error what a placing that ended in `result` left, and
+// returns the run's outcome.
+Outcome say_placing(Console& console, const RunFiles& files, const platform::PlaceResult& result);
 
 // Throws the work file away and lets go of the input.
 void release_files(RunFiles& files);

@@ -7,7 +7,7 @@
 
 namespace teko {
 
-Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count)
+Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count, PlacingWindow* window)
 {
     if (deleted_count == 0) {
         console_print(state.console, nothing_deleted_text);
@@ -28,6 +28,8 @@ Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count
         platform::discard_work_file(files.work);
         return Outcome::failed;
     }
+    if (window != nullptr)
+        return defer_placing(state, *window, files);
     return replace_input(state, files);
 }
 
@@ -35,57 +37,62 @@ Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count
 // summary that standard output has already taken.
 Outcome replace_input(RunState& state, RunFiles& files)
 {
-    const SystemName input{files.input_name};
-    const SystemName backup{files.backup_name};
     // The lock goes with the descriptor, which the placing closes: on some
     // systems a file open here cannot be given a new name.
     int held = files.held_input;
     files.held_input = -1;
     platform::PlaceResult result =
         platform::place_work_file(files.work, files.input_name, files.backup_name, held, files.input);
+    return say_placing(state.console, files, result);
+}
+
+Outcome say_placing(Console& console, const RunFiles& files, const platform::PlaceResult& result)
+{
+    const SystemName input{files.input_name};
+    const SystemName backup{files.backup_name};
     std::string reason = result.error != 0 ? platform::error_text(result.error) : "";
     switch (result.step) {
     case platform::PlaceStep::placed:
         return Outcome::done;
     case platform::PlaceStep::input_changed:
-        console_warn(state.console, input_changed_text, {input});
+        console_warn(console, input_changed_text, {input});
         return Outcome::not_placed;
     case platform::PlaceStep::backup_taken:
-        console_warn(state.console, backup_exists_text, {backup});
-        console_warn(state.console, input_unchanged_text, {input});
-        console_warn(state.console, move_backup_text, {backup});
+        console_warn(console, backup_exists_text, {backup});
+        console_warn(console, input_unchanged_text, {input});
+        console_warn(console, move_backup_text, {backup});
         return Outcome::not_placed;
     case platform::PlaceStep::backup_failed:
-        console_warn(state.console, backup_failure_text, {backup, SystemName{reason}});
-        console_warn(state.console, input_unchanged_text, {input});
+        console_warn(console, backup_failure_text, {backup, SystemName{reason}});
+        console_warn(console, input_unchanged_text, {input});
         return Outcome::not_placed;
     case platform::PlaceStep::input_is_backup:
-        console_print(state.console, input_is_own_backup_text, {input});
+        console_warn(console, input_is_own_backup_text, {input});
         if (result.left_name.empty())
-            console_print(state.console, input_unchanged_text, {input});
+            console_warn(console, input_unchanged_text, {input});
         else
-            console_print(state.console, input_at_backup_text, {SystemName{result.left_name}});
-        console_print(state.console, rename_input_text, {});
+            console_warn(console, input_at_backup_text, {SystemName{result.left_name}});
+        console_warn(console, rename_input_text);
         return Outcome::not_placed;
     case platform::PlaceStep::work_replaced:
-        console_warn(state.console, work_replaced_text);
-        console_warn(state.console, input_unchanged_text, {input});
+        console_warn(console, work_replaced_text);
+        console_warn(console, input_unchanged_text, {input});
         return Outcome::failed;
     case platform::PlaceStep::placing_failed:
-        console_warn(state.console, placing_failure_text, {input, SystemName{reason}});
-        console_warn(state.console, input_unchanged_text, {input});
+        console_warn(console, placing_failure_text, {input, SystemName{reason}});
+        console_warn(console, input_unchanged_text, {input});
         return Outcome::not_placed;
     case platform::PlaceStep::input_left_at_backup:
-        console_warn(state.console, placing_failure_text, {input, SystemName{reason}});
-        console_warn(state.console, input_at_backup_text, {backup});
+        console_warn(console, placing_failure_text, {input, SystemName{reason}});
+        console_warn(console, input_at_backup_text, {backup});
         return Outcome::not_placed;
     case platform::PlaceStep::other_file_kept:
-        console_warn(state.console, other_file_kept_text, {input, SystemName{result.left_name}});
-        console_warn(state.console, input_at_backup_text, {backup});
+        console_warn(console, other_file_kept_text, {input, SystemName{result.left_name}});
+        console_warn(console, input_at_backup_text, {backup});
         return Outcome::failed;
     case platform::PlaceStep::not_synced:
-        console_warn(state.console, directory_sync_failure_text, {SystemName{reason}});
-        console_warn(state.console, both_in_place_text, {input, backup});
+        console_warn(console, directory_sync_failure_text, {SystemName{reason}});
+        console_warn(console, both_in_place_text, {input, backup});
         return Outcome::failed;
     }
     return Outcome::failed;

@@ -22,6 +22,12 @@ namespace {
 // more mean someone keeps replacing it.
 constexpr int reopen_tries = 8;
 
+// How much of a work file is written before the system is asked to start
+// writing it back: with 8 MiB the final sync of a 256 MiB log on a disk
+// waits for a few milliseconds instead of a tenth of a second, and a small
+// log asks nothing before its end.
+constexpr std::uint64_t write_back_interval = 8 << 20;
+
 // Says a failure on standard error and gives the run's outcome.
 Outcome fail_run(RunState& state, std::string_view format, std::initializer_list<FormatArgument> arguments)
 {
@@ -81,8 +87,11 @@ void release_files(RunFiles& files)
     files.held_input = -1;
 }
 
-Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std::vector<std::string>& backups_taken)
+Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std::vector<std::string>& backups_taken,
+                    PlacingWindow* window)
 {
+    if (window != nullptr && window->capacity < 2)
+        window = nullptr;
     RunFiles files;
     // A symbolic link is followed to the file it leads to: that file is
     // filtered, its backup and its work file lie beside it, and its name is
@@ -155,6 +164,7 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std:
         return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
     }
     open_text_writer(state.work_file, writer_fd);
+    state.work_file.write_back_every = write_back_interval;
 
     FilterResult filtered = filter_records(state.input_file, state.work_file, state.console, state.patterns);
     if (filtered.carriage_returns_only)
@@ -163,10 +173,13 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std:
     int read_error = state.input_file.error;
     close_text_reader(state.input_file);
     int write_error = close_text_writer(state.work_file) ? 0 : state.work_file.error;
+    files.work_size = state.work_file.written;
     // Its times, then its data and times on disk, before any name changes:
-    // a power loss must not leave the input's name on an empty file.
+    // a power loss must not leave the input's name on an empty file. A run
+    // whose placing waits has its data synced with the window's.
     if (write_error == 0 && read_error == 0 && filtered.deleted_count > 0)
-        write_error = platform::seal_work_file(files.work, files.input);
+        write_error = window != nullptr ? platform::stamp_work_file(files.work, files.input)
+                                        : platform::seal_work_file(files.work, files.input);
     // An incomplete work file must never take the input's place.
     if (read_error != 0 || write_error != 0) {
         release_files(files);
@@ -177,7 +190,7 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std:
             console_warn(state.console, write_failure_text, {SystemName{platform::error_text(write_error)}});
         return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
     }
-    Outcome outcome = finish_run(state, files, filtered.deleted_count);
+    Outcome outcome = finish_run(state, files, filtered.deleted_count, window);
     release_files(files);
     return outcome;
 }

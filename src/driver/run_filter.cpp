@@ -112,17 +112,30 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
         list_second_forms(state);
     std::vector<std::string> backups_taken;
     bool several = names.size() > 1;
+    // Among several names the placing of finished runs waits in a window,
+    // so that one wait for the disk serves many runs; one name is placed
+    // at its run's end, and a dry run places nothing.
+    PlacingWindow window;
+    if (several && !options.dry_run)
+        window = make_placing_window();
     Outcome call = Outcome::done;
     for (std::size_t at = 0; at < names.size(); ++at) {
-        start_run(state);
         const std::string& name = names[at];
+        // A file already waiting is placed before it is read again: the same
+        // log named twice, or a link to it.
+        if (window_holds(window, name))
+            place_window(state, window);
+        start_run(state);
         if (several)
             console_print(state.console, input_header_text, {SystemName{name}});
-        Outcome outcome = filter_file(state, name, options.dry_run, backups_taken);
+        Outcome outcome = filter_file(state, name, options.dry_run, backups_taken, &window);
         // Each file's output is out before the next begins; output that can
         // no longer be written fails the call here rather than go unseen.
         flush_text_writer(state.console.out);
         if (state.console.out.error != 0) {
+            // The runs whose report and summary were written are placed; the
+            // one whose report failed placed nothing (finish_run).
+            place_window(state, window);
             // Said where it can still be read, with what became of this
             // run's file (a run whose report failed placed nothing) and of
             // the names left.
@@ -135,7 +148,8 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
         }
         call = worst(call, outcome);
     }
-    return call;
+    place_window(state, window);
+    return worst(call, window.placed);
 }
 
 }  // namespace teko

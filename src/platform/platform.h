@@ -147,8 +147,21 @@ struct CreateNotes {
 // error; `work` is left closed on an error.
 int create_work_file(const std::string& target, int model, WorkFile& work, CreateNotes& notes);
 
+// Asks the system to start writing `length` bytes of the file `fd` from
+// `offset` on (0: to its end) to stable storage, without waiting for them,
+// so that a sync later finds little left to write. Does nothing where the
+// system has no such request.
+void start_write_back(int fd, std::uint64_t offset, std::uint64_t length);
+
 // Gives the work file the input's times `input` after its last write and
-// forces its data and times to stable storage. 0 or the error.
+// starts writing its data back. 0 or the error.
+int stamp_work_file(WorkFile& work, const FileIdentity& input);
+
+// Waits until the work file's data and times are on stable storage. 0 or
+// the error.
+int sync_work_file(WorkFile& work);
+
+// Both: stamp_work_file, then sync_work_file.
 int seal_work_file(WorkFile& work, const FileIdentity& input);
 
 // How placing the work file ended.
@@ -175,10 +188,28 @@ struct PlaceResult {
 // `input` when it was opened, and gives the work file the name `target`,
 // so that the target's name never disappears and no file is lost that
 // reached it meanwhile. First checks that the input is unchanged and that
-// the work file is the one written. The work file is closed and, unless it
-// took the name, removed.
+// the work file is the one written. `input_fd` is closed, and so is the
+// work file, which is removed unless it took the name. With `sync_names`
+// false a placed work file stays open and its directory unsynced, for
+// finish_placing to sync once for several files.
 PlaceResult place_work_file(WorkFile& work, const std::string& target, const std::string& backup, int input_fd,
-                            const FileIdentity& input);
+                            const FileIdentity& input, bool sync_names = true);
+
+// True when the work files `a` and `b` lie in one directory.
+bool same_directory(const WorkFile& a, const WorkFile& b);
+
+// After place_work_file without syncing names: forces the names of the work
+// file's directory to stable storage when `sync_names` is set (left out
+// for a directory synced already), then closes the work file. 0 or the
+// error of the sync.
+int finish_placing(WorkFile& work, bool sync_names);
+
+// How many files this process may have open at once.
+std::size_t open_file_limit();
+
+// How many work files may be held at once and still be taken away when the
+// process is interrupted.
+std::size_t work_files_held_at_once();
 
 // Closes and removes the work file; 0 or the error of the removal.
 int discard_work_file(WorkFile& work);

@@ -11,6 +11,7 @@
 #include <iconv.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -313,6 +314,14 @@ long write_some(int fd, const void* data, std::size_t size)
 int close_file(int fd)
 {
     return ::close(fd) == 0 ? 0 : errno;
+}
+
+std::size_t open_file_limit()
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return static_cast<std::size_t>(-1);
+    return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 std::string match_name_ignoring_case(const std::string& path)

@@ -31,24 +31,41 @@ constexpr int hidden_name_length = 8;
 // A directory would have to be flooded with such names to fill this many.
 constexpr int hidden_name_tries = 64;
 
-// The named work file a signal has to remove before the process ends. Set
-// and cleared with the signals blocked, so the handler never sees half.
-volatile sig_atomic_t armed = 0;
-int armed_directory = -1;
-int armed_fd = -1;
-char armed_name[sizeof hidden_prefix + hidden_name_length];
+#if defined(TEKO_BENCH_NO_SYNC)
+// The benchmark's build that leaves every sync out, to show what they cost;
+// CMake refuses it beside the tests, and no release has it.
+constexpr bool syncs = false;
+#else
+constexpr bool syncs = true;
+#endif
+
+// The named work files a signal has to remove before the process ends: a
+// call holds several while their placing waits. Filled with the signals
+// blocked, and marked used only when whole, so the handler never sees half.
+struct ArmedFile {
+    volatile sig_atomic_t used = 0;
+    int directory = -1;
+    int fd = -1;
+    char name[sizeof hidden_prefix + hidden_name_length];
+};
+// More than a call ever holds at once: the runs whose placing waits and the
+// one being filtered.
+constexpr int armed_slots = 128;
+ArmedFile armed[armed_slots];
 
 const int interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void remove_on_interrupt(int signal)
 {
-    // Only the file this run made: the name must still reach it.
-    struct stat named;
-    struct stat written;
-    if (armed && ::fstat(armed_fd, &written) == 0 &&
-        ::fstatat(armed_directory, armed_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_dev == written.st_dev && named.st_ino == written.st_ino)
-        ::unlinkat(armed_directory, armed_name, 0);
+    // Only the files this call made: each name must still reach its file.
+    for (ArmedFile& file : armed) {
+        struct stat named;
+        struct stat written;
+        if (file.used && ::fstat(file.fd, &written) == 0 &&
+            ::fstatat(file.directory, file.name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == written.st_dev && named.st_ino == written.st_ino)
+            ::unlinkat(file.directory, file.name, 0);
+    }
     // SA_RESETHAND gave the signal back its default action; raised again, it
     // ends the process once this handler returns, as it would have at first.
     ::raise(signal);
@@ -94,15 +111,22 @@ private:
 
 void arm(const WorkFile& work)
 {
-    std::memcpy(armed_name, work.hidden_name.c_str(), work.hidden_name.size() + 1);
-    armed_directory = work.directory;
-    armed_fd = work.fd;
-    armed = 1;
+    for (ArmedFile& file : armed) {
+        if (file.used)
+            continue;
+        std::memcpy(file.name, work.hidden_name.c_str(), work.hidden_name.size() + 1);
+        file.directory = work.directory;
+        file.fd = work.fd;
+        file.used = 1;
+        return;
+    }
 }
 
-void disarm()
+void disarm(const WorkFile& work)
 {
-    armed = 0;
+    for (ArmedFile& file : armed)
+        if (file.used && file.fd == work.fd)
+            file.used = 0;
 }
 
 std::string random_hidden_name()
@@ -226,6 +250,8 @@ int give_hidden_name(WorkFile& work)
 // be opened for reading (mode 0300), its whole file system.
 int sync_names(const WorkFile& work)
 {
+    if (!syncs)
+        return 0;
     int fd = ::openat(work.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         int error = ::fsync(fd) == 0 ? 0 : errno;
@@ -328,7 +354,7 @@ int copy_ownership(int fd, int model, const struct stat& source, CreateNotes& no
 
 void close_work(WorkFile& work)
 {
-    disarm();
+    disarm(work);
     if (work.fd >= 0)
         ::close(work.fd);
     if (work.directory >= 0)
@@ -348,7 +374,7 @@ int remove_work_name(WorkFile& work)
     if (::fstat(work.fd, &written) == 0 && name_reaches(work.directory, work.hidden_name, written) &&
         ::unlinkat(work.directory, work.hidden_name.c_str(), 0) != 0)
         error = errno;
-    disarm();
+    disarm(work);
     work.hidden_name.clear();
     return error;
 }
@@ -375,7 +401,7 @@ PlaceResult placed_by_exchange(WorkFile& work, const std::string& target, const 
 #if defined(__linux__) && defined(RENAME_EXCHANGE)
     if (::renameat2(work.directory, work.hidden_name.c_str(), work.directory, target.c_str(), RENAME_EXCHANGE) == 0) {
         std::string old_name = work.hidden_name;
-        disarm();
+        disarm(work);
         work.hidden_name.clear();
         if (!name_reaches(work.directory, target, written)) {
             // Another file had taken the hidden name: it goes back where it was.
@@ -407,7 +433,7 @@ PlaceResult placed_by_exchange(WorkFile& work, const std::string& target, const 
         return undo(PlaceStep::input_changed, 0);
     if (::renameat(work.directory, work.hidden_name.c_str(), work.directory, target.c_str()) != 0)
         return undo(PlaceStep::placing_failed, errno);
-    disarm();
+    disarm(work);
     work.hidden_name.clear();
     return {};
 }
@@ -419,7 +445,7 @@ PlaceResult placed_by_renames(WorkFile& work, const std::string& target, const s
     int error = work.hidden_name.empty() ? link_descriptor(work.fd, work.directory, target.c_str())
                                          : rename_no_replace(work.directory, work.hidden_name, target);
     if (error == 0) {
-        disarm();
+        disarm(work);
         work.hidden_name.clear();
         return {};
     }
@@ -538,7 +564,20 @@ int create_work_file(const std::string& target, int model, WorkFile& work, Creat
     return 0;
 }
 
-int seal_work_file(WorkFile& work, const FileIdentity& input)
+void start_write_back(int fd, std::uint64_t offset, std::uint64_t length)
+{
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+    // Only a request: a failure here is met again, and said, by the sync.
+    if (syncs)
+        ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+    (void)offset;
+    (void)length;
+#endif
+}
+
+int stamp_work_file(WorkFile& work, const FileIdentity& input)
 {
     struct timespec times[2];
     times[0].tv_sec = input.accessed / 1000000000;
@@ -547,12 +586,27 @@ int seal_work_file(WorkFile& work, const FileIdentity& input)
     times[1].tv_nsec = input.modified % 1000000000;
     if (::futimens(work.fd, times) != 0)
         return errno;
+    start_write_back(work.fd, 0, 0);
+    return 0;
+}
+
+int sync_work_file(WorkFile& work)
+{
+    if (!syncs)
+        return 0;
     // fsync, not fdatasync: the times must reach the disk with the data.
     return ::fsync(work.fd) == 0 ? 0 : errno;
 }
 
+int seal_work_file(WorkFile& work, const FileIdentity& input)
+{
+    if (int error = stamp_work_file(work, input))
+        return error;
+    return sync_work_file(work);
+}
+
 PlaceResult place_work_file(WorkFile& work, const std::string& target, const std::string& backup, int input_fd,
-                            const FileIdentity& input)
+                            const FileIdentity& input, bool sync_names_now)
 {
     SignalsHeld held;
     std::string directory;
@@ -561,14 +615,38 @@ PlaceResult place_work_file(WorkFile& work, const std::string& target, const std
     split_path(target, directory, target_name);
     split_path(backup, directory, backup_name);
     PlaceResult result = place(work, target_name, backup_name, input_fd, input);
+    // The lock goes with it; the backup is a name of the file, not this.
+    ::close(input_fd);
     remove_work_name(work);
     bool placed = result.step == PlaceStep::placed || result.step == PlaceStep::other_file_kept;
+    if (placed && !sync_names_now)
+        return result;
     if (placed) {
         if (int error = sync_names(work))
             result = {PlaceStep::not_synced, error, {}};
     }
     close_work(work);
     return result;
+}
+
+bool same_directory(const WorkFile& a, const WorkFile& b)
+{
+    struct stat first;
+    struct stat second;
+    return a.directory >= 0 && b.directory >= 0 && ::fstat(a.directory, &first) == 0 &&
+           ::fstat(b.directory, &second) == 0 && same_inode(first, second);
+}
+
+std::size_t work_files_held_at_once()
+{
+    return armed_slots;
+}
+
+int finish_placing(WorkFile& work, bool sync_now)
+{
+    int error = sync_now ? sync_names(work) : 0;
+    close_work(work);
+    return error;
 }
 
 int discard_work_file(WorkFile& work)

@@ -881,18 +881,59 @@ int create_work_file(const std::string& target, int model, WorkFile& work, Creat
     return EEXIST;
 }
 
-int seal_work_file(WorkFile& work, const FileIdentity& input)
+void start_write_back(int, std::uint64_t, std::uint64_t)
 {
-    HANDLE handle = handle_of(work.fd);
+    // Windows writes back on its own; FlushFileBuffers waits for the rest.
+}
+
+int stamp_work_file(WorkFile& work, const FileIdentity& input)
+{
     FILETIME accessed = file_time(input.accessed);
     FILETIME modified = file_time(input.modified);
-    if (!::SetFileTime(handle, nullptr, &accessed, &modified) || !::FlushFileBuffers(handle))
+    if (!::SetFileTime(handle_of(work.fd), nullptr, &accessed, &modified))
         return error_from_system(::GetLastError());
     return 0;
 }
 
+int sync_work_file(WorkFile& work)
+{
+    if (!::FlushFileBuffers(handle_of(work.fd)))
+        return error_from_system(::GetLastError());
+    return 0;
+}
+
+int seal_work_file(WorkFile& work, const FileIdentity& input)
+{
+    if (int error = stamp_work_file(work, input))
+        return error;
+    return sync_work_file(work);
+}
+
+bool same_directory(const WorkFile& a, const WorkFile& b)
+{
+    return same_name(a.directory_path, b.directory_path);
+}
+
+int finish_placing(WorkFile& work, bool)
+{
+    // The names are the file system's own business here: nothing to sync.
+    close_work(work);
+    return 0;
+}
+
+std::size_t work_files_held_at_once()
+{
+    // The console's handler deletes the one work file armed.
+    return 1;
+}
+
+std::size_t open_file_limit()
+{
+    return static_cast<std::size_t>(::_getmaxstdio());
+}
+
 PlaceResult place_work_file(WorkFile& work, const std::string& target, const std::string& backup, int input_fd,
-                            const FileIdentity& input)
+                            const FileIdentity& input, bool)
 {
     // The log's attributes, then its handles closed: a file this process
     // holds open may refuse the new name.

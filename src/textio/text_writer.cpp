@@ -20,6 +20,9 @@ void start_writer(TextWriter& writer, std::size_t block_size)
     writer.block_size = block_size;
     writer.used = 0;
     writer.error = 0;
+    writer.written = 0;
+    writer.written_back = 0;
+    writer.write_back_every = 0;
 }
 
 void emit(TextWriter& writer, const void* data, std::size_t size)
@@ -28,6 +31,13 @@ void emit(TextWriter& writer, const void* data, std::size_t size)
         return;
     if (writer.fd >= 0) {
         writer.error = platform::write_all(writer.fd, data, size);
+        if (writer.error != 0)
+            return;
+        writer.written += size;
+        if (writer.write_back_every != 0 && writer.written - writer.written_back >= writer.write_back_every) {
+            platform::start_write_back(writer.fd, writer.written_back, writer.written - writer.written_back);
+            writer.written_back = writer.written;
+        }
     } else if (writer.memory != nullptr) {
         writer.memory->append(static_cast<const char*>(data), size);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,6 +26,12 @@ struct TextWriter {
     std::size_t block_size = 0;
     std::size_t used = 0;
     int error = 0;
+    // Bytes written to the file so far; every `write_back_every` of them
+    // (0: never) the system is asked to start writing them back, so that a
+    // large file's final sync finds little left to write.
+    std::uint64_t written = 0;
+    std::uint64_t written_back = 0;
+    std::uint64_t write_back_every = 0;
 };
 
 // Takes over an open descriptor.

@@ -99,9 +99,13 @@ TEST(Store, a_taken_backup_name_keeps_that_input_and_says_so_as_for_one_name)
     scratch.write("b.SAV", "older backup\r\n");
     RunResult result = scratch.run({"a.LOG", "b.LOG", "c.LOG"});
     EXPECT_EQ(result.status, 255);
+    // Every run's report and summary as they are made; what the placing
+    // found, on standard error, after the window of runs placed together
+    // and headed by the log's name; on Windows each run is placed at its end.
+    const std::string said = shift_jis("  b.SAVは既にあります。\r\n  b.LOGは変更していません。\r\n"
+                                       "  b.SAVを移動するか削除してから、もう一度実行して下さい。\r\n");
     EXPECT_EQ(result.out, console(header("a.LOG") + cleaned + header("b.LOG") + cleaned + header("c.LOG") + cleaned));
-    EXPECT_EQ(result.err, console(shift_jis("  b.SAVは既にあります。\r\n  b.LOGは変更していません。\r\n"
-                                            "  b.SAVを移動するか削除してから、もう一度実行して下さい。\r\n")));
+    EXPECT_EQ(result.err, console(windows_program ? said : header("b.LOG") + said));
     EXPECT_EQ(scratch.read("b.LOG"), log_text);
     EXPECT_EQ(scratch.read("b.SAV"), "older backup\r\n");
     EXPECT_EQ(scratch.read("a.LOG"), filtered);
@@ -225,6 +229,26 @@ TEST(Store, a_run_refused_on_an_error_path_leaves_no_file_open)
     EXPECT_EQ(result.out, console(out));
     EXPECT_EQ(result.err, console(err));
     EXPECT_EQ(scratch.read("log0.SAV"), log_text);
+}
+
+TEST(Store, more_logs_than_may_be_open_at_once_are_all_cleaned)
+{
+    if (windows_program)
+        GTEST_SKIP() << "the limit on open files is a POSIX one, and wine itself needs more than it leaves";
+    // A placed log's descriptor and lock must go with it, or a store larger
+    // than the limit fails part-way.
+    Scratch scratch;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back("log" + std::to_string(i) + ".LOG");
+        scratch.write(names.back(), log_text);
+    }
+    RunResult result = scratch.run(names, {.open_files_limit = 16});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    for (const std::string& name : names) {
+        EXPECT_EQ(scratch.read(name), filtered) << name;
+        EXPECT_EQ(scratch.read(name.substr(0, name.size() - 4) + ".SAV"), log_text) << name;
+    }
 }
 
 TEST(Store, hidden_files_keep_backups_of_their_own)

@@ -5,6 +5,7 @@
 //   TEKO_SHIM_NO_TMPFILE=1         an unnamed file (O_TMPFILE) fails with EOPNOTSUPP, as on NFS
 //   TEKO_SHIM_RENAMEAT2_EINVAL=1   renameat2 fails with EINVAL, as on NFS
 //   TEKO_SHIM_LINK_FAILS=suffix    linkat to a name ending so fails with EPERM (protected hard links)
+//   TEKO_SHIM_RENAME_FAILS=suffix  renameat and renameat2 to a name ending so fail with EIO
 //   TEKO_SHIM_UNLINK_FAILS=a,b*    unlinkat of these existing names (b*: names that begin with b) fails with EIO
 //   TEKO_SHIM_FSYNC_FAILS=what     fsync of a file (what=file) or of a directory (what=directory) fails with EIO
 //   TEKO_SHIM_SAME_ENTRY=b=a       the name b is the entry a, as in a directory that ignores case
@@ -140,6 +141,10 @@ int renameat2(int from_directory, const char* from, int to_directory, const char
         errno = EINVAL;
         return -1;
     }
+    if (ends_with_setting("TEKO_SHIM_RENAME_FAILS", to)) {
+        errno = EIO;
+        return -1;
+    }
     using Renameat2 = int (*)(int, const char*, int, const char*, unsigned);
     int result = next<Renameat2>("renameat2")(from_directory, entry(from), to_directory, entry(to), flags);
     after_call();
@@ -149,6 +154,10 @@ int renameat2(int from_directory, const char* from, int to_directory, const char
 int renameat(int from_directory, const char* from, int to_directory, const char* to)
 {
     log_call(std::string("renameat ") + from + " " + to);
+    if (ends_with_setting("TEKO_SHIM_RENAME_FAILS", to)) {
+        errno = EIO;
+        return -1;
+    }
     int result =
         next<int (*)(int, const char*, int, const char*)>("renameat")(from_directory, entry(from), to_directory, entry(to));
     after_call();

@@ -1,0 +1,157 @@
+// The window of finished runs whose placing waits. On a disk, each placing
+// on its own waits twice for the file system's journal (the work file's
+// data, then the directory's names); a window waits for all its runs' data
+// at once, since their write-back was started when each run ended, then
+// gives every run its names, then syncs each directory once. Each run's data
+// is still on stable storage before any of its names change.
+#include "driver/driver.h"
+
+#include <algorithm>
+
+#include "driver/messages.h"
+#include "platform/platform.h"
+
+namespace teko {
+
+namespace {
+
+// Enough runs that one wait for the disk serves many of them; the gain
+// levels off well before this.
+constexpr std::size_t window_runs = 64;
+
+// The data that waits in the system's memory for its sync: enough for many
+// small logs, and a large log is placed on its own.
+constexpr std::uint64_t window_bytes = 64 << 20;
+
+// Descriptors each waiting run holds: its input, with the lock, and its
+// work file and that file's directory.
+constexpr std::size_t descriptors_per_run = 3;
+
+// Descriptors the rest of the call may hold: the standard streams, the run
+// being filtered (its input twice, its work file twice and its directory),
+// the pattern file, one to sync a directory, and a few for the system's
+// own libraries.
+constexpr std::size_t descriptors_kept = 16;
+
+bool placed_step(platform::PlaceStep step)
+{
+    return step == platform::PlaceStep::placed || step == platform::PlaceStep::other_file_kept;
+}
+
+}  // namespace
+
+PlacingWindow make_placing_window()
+{
+    PlacingWindow window;
+    std::size_t limit = platform::open_file_limit();
+    std::size_t by_files = limit > descriptors_kept ? (limit - descriptors_kept) / descriptors_per_run : 0;
+    // One run is always held: the one being filtered.
+    std::size_t by_interrupts = platform::work_files_held_at_once() - 1;
+    window.capacity = std::max<std::size_t>(1, std::min({window_runs, by_files, by_interrupts}));
+    window.runs.reserve(window.capacity);
+    return window;
+}
+
+bool window_holds(const PlacingWindow& window, const std::string& name)
+{
+    if (window.runs.empty())
+        return false;
+    platform::FileIdentity named;
+    std::string target = platform::final_target(name);
+    if (target.empty() || !platform::path_identity(target.c_str(), named))
+        return false;
+    return std::any_of(window.runs.begin(), window.runs.end(),
+                       [&](const RunFiles& run) { return platform::same_file(run.input, named); });
+}
+
+Outcome defer_placing(RunState& state, PlacingWindow& window, RunFiles& files)
+{
+    if (!window.runs.empty() && window.bytes + files.work_size > window_bytes)
+        place_window(state, window);
+    window.bytes += files.work_size;
+    window.runs.push_back(std::move(files));
+    // What the window holds now is its own to close.
+    files.held_input = -1;
+    files.work = platform::WorkFile{};
+    if (window.runs.size() >= window.capacity || window.bytes >= window_bytes)
+        place_window(state, window);
+    return Outcome::done;
+}
+
+void place_window(RunState& state, PlacingWindow& window)
+{
+    if (window.runs.empty())
+        return;
+    std::size_t count = window.runs.size();
+    std::vector<int> write_errors(count, 0);
+    std::vector<platform::PlaceResult> results(count);
+    // Every run's data first: its write-back was started when the run
+    // ended, so the first sync finds most of it written and one journal
+    // commit serves many runs.
+    for (std::size_t at = 0; at < count; ++at)
+        write_errors[at] = platform::sync_work_file(window.runs[at].work);
+    for (std::size_t at = 0; at < count; ++at) {
+        RunFiles& run = window.runs[at];
+        if (write_errors[at] != 0) {
+            release_files(run);
+            continue;
+        }
+        // The placing closes the input, and its lock with it.
+        int held = run.held_input;
+        run.held_input = -1;
+        results[at] = platform::place_work_file(run.work, run.input_name, run.backup_name, held, run.input, false);
+    }
+    // Then the names, once per directory: the sync made for the first run
+    // placed in a directory covers the later ones there, all placed by then.
+    auto placed = [&](std::size_t at) { return write_errors[at] == 0 && placed_step(results[at].step); };
+    std::vector<std::size_t> synced_by(count, count);
+    for (std::size_t at = 0; at < count; ++at) {
+        if (!placed(at))
+            continue;
+        synced_by[at] = at;
+        for (std::size_t before = 0; before < at; ++before) {
+            if (placed(before) && synced_by[before] == before &&
+                platform::same_directory(window.runs[before].work, window.runs[at].work)) {
+                synced_by[at] = before;
+                break;
+            }
+        }
+    }
+    std::vector<int> name_errors(count, 0);
+    for (std::size_t at = 0; at < count; ++at)
+        if (placed(at) && synced_by[at] == at)
+            name_errors[at] = platform::finish_placing(window.runs[at].work, true);
+    for (std::size_t at = 0; at < count; ++at) {
+        if (!placed(at) || synced_by[at] == at)
+            continue;
+        platform::finish_placing(window.runs[at].work, false);
+        name_errors[at] = name_errors[synced_by[at]];
+    }
+
+    // What went wrong, after the window, on standard error: the report of
+    // each run is out by now, and a placing failure must not be mistaken
+    // for a line of a later run's report. Each is headed by the log's name.
+    for (std::size_t at = 0; at < count; ++at) {
+        const RunFiles& run = window.runs[at];
+        Outcome outcome = Outcome::done;
+        if (write_errors[at] != 0) {
+            console_warn(state.console, input_header_text, {SystemName{run.input_name}});
+            console_warn(state.console, write_failure_text, {SystemName{platform::error_text(write_errors[at])}});
+            console_warn(state.console, input_unchanged_text, {SystemName{run.input_name}});
+            outcome = Outcome::failed;
+        } else {
+            platform::PlaceResult result = results[at];
+            if (name_errors[at] != 0)
+                result = {platform::PlaceStep::not_synced, name_errors[at], {}};
+            if (result.step != platform::PlaceStep::placed) {
+                console_warn(state.console, input_header_text, {SystemName{run.input_name}});
+                outcome = say_placing(state.console, run, result);
+            }
+        }
+        window.placed = worst(window.placed, outcome);
+    }
+    window.runs.clear();
+    window.bytes = 0;
+}
+
+}  // namespace teko
