@@ -78,15 +78,22 @@ FilterResult filter_records(TextReader& input_file, TextWriter& work_file, Conso
     std::copy(std::begin(patterns.starts.first_byte), std::end(patterns.starts.first_byte), may_begin);
     may_begin[carriage_return] = true;
     // Lines the block holds whole are decided where they stand, when their
-    // CRs, if any, stand only at their end or past the bytes matching needs;
-    // every other line is taken into the record. An empty entry
-    // matches every line, which the first-byte test cannot tell.
-    // The bytes matching looks at, and at least the first: a line as read
-    // whose first of them holds no CR is its own text for matching.
+    // CRs, if any, stand only at their end or past the bytes matching looks
+    // at (the longest entry's, and at least the first); every other line is
+    // taken into the record.
     const std::size_t matched_bytes = std::max<std::size_t>(patterns.longest, 1);
     auto decide_in_block = [&](const unsigned char* line, std::size_t length) {
         // Not empty, and its first byte begins no entry: kept.
         if (length > 0 && !may_begin[line[0]]) {
+            ++line_number;
+            after_match = false;
+            return LineFate::keep;
+        }
+        // Most lines that share a first byte with an entry are told apart by
+        // their first four, which are their text's when they hold no CR (a
+        // thousand entries counted 8% more instructions without this test).
+        if (length >= 4 && line[0] != carriage_return && line[1] != carriage_return &&
+            line[2] != carriage_return && line[3] != carriage_return && !may_begin_with_entry(patterns, line, length)) {
             ++line_number;
             after_match = false;
             return LineFate::keep;
@@ -120,6 +127,8 @@ FilterResult filter_records(TextReader& input_file, TextWriter& work_file, Conso
         report(excerpt);
         return LineFate::drop;
     };
+    // An empty entry matches every line, which the first-byte test cannot
+    // tell.
     bool runs = !patterns.has_empty_entry;
     for (;;) {
         if (runs)

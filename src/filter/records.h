@@ -1,6 +1,4 @@
-// The line loop: which lines are deleted, and the report of each. The loop's
-// procedures keep the names of the days of fixed-size records; a record is
-// a whole line now, however long.
+// The line loop: which lines are deleted, and the report of each.
 #pragma once
 
 #include <cstdint>

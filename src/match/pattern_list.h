@@ -36,4 +36,12 @@ inline bool begins_with_entry(const PatternList& list, const unsigned char* text
     return list.has_empty_entry || begins_with_line_start(list.starts, text, length);
 }
 
+// False when the line's first four bytes (or all of them, when it has
+// fewer) already show that it begins with no entry; it looks at no byte
+// past the fourth, and is cheaper than begins_with_entry.
+inline bool may_begin_with_entry(const PatternList& list, const unsigned char* text, std::size_t length)
+{
+    return list.has_empty_entry || list.starts.few != 0 || may_begin_with_line_start(list.starts, text, length);
+}
+
 }  // namespace teko

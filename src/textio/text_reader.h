@@ -3,8 +3,8 @@
 // the rest of the line never has to be held. Nothing is converted: a kept
 // line can go out exactly as it came.
 //
-// A record here is a whole line: its bytes up to and including its line feed,
-// or up to the end of the input when the last line has none.
+// A record is a whole line now, however long: its bytes up to and including
+// its line feed, or up to the end of the input when the last line has none.
 #pragma once
 
 #include <cstddef>
