@@ -579,11 +579,7 @@ void start_write_back(int fd, std::uint64_t offset, std::uint64_t length)
 
 int stamp_work_file(WorkFile& work, const FileIdentity& input)
 {
-    struct timespec times[2];
-    times[0].tv_sec = input.accessed / 1000000000;
-    times[0].tv_nsec = input.accessed % 1000000000;
-    times[1].tv_sec = input.modified / 1000000000;
-    times[1].tv_nsec = input.modified % 1000000000;
+    struct timespec times[2] = {timespec_of(input.accessed), timespec_of(input.modified)};
     if (::futimens(work.fd, times) != 0)
         return errno;
     start_write_back(work.fd, 0, 0);

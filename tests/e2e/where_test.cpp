@@ -127,25 +127,37 @@ TEST(Where, many_runs_at_once_in_one_directory_each_clean_their_log)
 TEST(Where, the_cleaned_file_keeps_the_dates_of_the_log)
 {
     // A log of 1996, last read in 1997: the cleaned text carries both, and
-    // the backup is the log itself. (Under wine, reading through the host
-    // sets the access time of the log itself; only its date is compared.)
-    Scratch scratch;
-    scratch.write("a.LOG", log_text);
-    const timeval times[2] = {{852076800, 250000}, {829612800, 500000}};  // 1997-01-01, 1996-04-16
-    ASSERT_EQ(utimes((scratch.work() / "a.LOG").c_str(), times), 0);
-    RunResult result = scratch.run({"a.LOG"});
-    ASSERT_EQ(result.status, 0);
-    for (const char* name : {"a.LOG", "a.SAV"}) {
-        struct stat status;
-        ASSERT_EQ(stat((scratch.work() / name).c_str(), &status), 0);
-        EXPECT_EQ(status.st_mtim.tv_sec, 829612800) << name;
-        if (!windows_program) {
-            EXPECT_EQ(status.st_atim.tv_sec, 852076800) << name;
-            EXPECT_EQ(status.st_mtim.tv_nsec, 500000000) << name;
-            EXPECT_EQ(status.st_atim.tv_nsec, 250000000) << name;
+    // the backup is the log itself. A date half a second before 1970 counts
+    // back from it, yet its fraction is a positive count like any other.
+    // (Under wine, reading through the host sets the access time of the log
+    // itself; only its date is compared.)
+    struct Case {
+        const char* what;
+        timeval times[2];   // access, modification
+        struct timespec modified;
+    };
+    const Case cases[] = {
+        {"1996, read in 1997", {{852076800, 250000}, {829612800, 500000}}, {829612800, 500000000}},
+        {"half a second before 1970", {{852076800, 250000}, {-1, 500000}}, {-1, 500000000}},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        scratch.write("a.LOG", log_text);
+        ASSERT_EQ(utimes((scratch.work() / "a.LOG").c_str(), c.times), 0) << c.what;
+        RunResult result = scratch.run({"a.LOG"});
+        ASSERT_EQ(result.status, 0) << c.what << result.err;
+        for (const char* name : {"a.LOG", "a.SAV"}) {
+            struct stat status;
+            ASSERT_EQ(stat((scratch.work() / name).c_str(), &status), 0);
+            EXPECT_EQ(status.st_mtim.tv_sec, c.modified.tv_sec) << c.what << ' ' << name;
+            if (!windows_program) {
+                EXPECT_EQ(status.st_atim.tv_sec, 852076800) << c.what << ' ' << name;
+                EXPECT_EQ(status.st_mtim.tv_nsec, c.modified.tv_nsec) << c.what << ' ' << name;
+                EXPECT_EQ(status.st_atim.tv_nsec, 250000000) << c.what << ' ' << name;
+            }
         }
+        EXPECT_EQ(scratch.read("a.LOG"), filtered) << c.what;
     }
-    EXPECT_EQ(scratch.read("a.LOG"), filtered);
 }
 
 TEST(Where, another_users_directory_and_files)
