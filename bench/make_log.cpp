@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -115,7 +116,7 @@ struct Model {
     bool after_match = false;
     std::string out;
 
-    std::string line_end;
+    std::string_view line_end;
 
     // `text` is a line without its line end.
     void take_line(const std::string& text, bool want_work, bool want_report)
@@ -126,8 +127,10 @@ struct Model {
         bool remove = after_match && blank ? true : matched;
         after_match = !(after_match && blank) && matched;
         if (!remove) {
-            if (want_work)
-                out += text + line_end;
+            if (want_work) {
+                out += text;
+                out += line_end;
+            }
             return;
         }
         ++deleted;
@@ -171,15 +174,14 @@ int main(int argc, char** argv)
 {
     if (argc < 4 || argc > 5)
         return usage();
-    std::string scenario = argv[1];
+    std::string_view scenario = argv[1];
     double mebibytes = std::atof(argv[2]);
     std::string what = argv[3];
     std::uint64_t seed = argc == 5 ? std::strtoull(argv[4], nullptr, 10) : 416;
-    std::string line_end = "\r\n";
-    if (scenario.ends_with("-lf")) {
-        scenario.resize(scenario.size() - 3);
-        line_end = "\n";
-    }
+    bool lf = scenario.ends_with("-lf");
+    if (lf)
+        scenario.remove_suffix(3);
+    std::string_view line_end = lf ? "\n" : "\r\n";
     bool alternate = scenario == "alternate";
     bool long_lines = scenario == "long";
     if ((!alternate && !long_lines && scenario != "prompts") || mebibytes <= 0 ||
