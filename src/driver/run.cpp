@@ -12,6 +12,7 @@
 #include "filter/patterns.h"
 #include "filter/records.h"
 #include "platform/platform.h"
+#include "textio/write_behind.h"
 
 namespace teko {
 
@@ -164,7 +165,15 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std:
         return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
     }
     open_text_writer(state.work_file, writer_fd);
-    state.work_file.write_back_every = write_back_interval;
+    state.work_file.counts.write_back_every = write_back_interval;
+    // A large log is written by a second thread while this one filters it,
+    // where a second processor can run it.
+    if (files.input.size >= write_behind_from) {
+        if (state.processors == 0)
+            state.processors = platform::usable_processors();
+        if (state.processors >= 2)
+            start_write_behind(state.work_file);
+    }
 
     FilterResult filtered = filter_records(state.input_file, state.work_file, state.console, state.patterns);
     if (filtered.carriage_returns_only)
@@ -173,7 +182,7 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std:
     int read_error = state.input_file.error;
     close_text_reader(state.input_file);
     int write_error = close_text_writer(state.work_file) ? 0 : state.work_file.error;
-    files.work_size = state.work_file.written;
+    files.work_size = state.work_file.counts.written;
     // Its times, then its data and times on disk, before any name changes:
     // a power loss must not leave the input's name on an empty file. A run
     // whose placing waits has its data synced with the window's.

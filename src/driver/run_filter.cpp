@@ -18,7 +18,7 @@ namespace {
 
 // Leaves nothing of the run before, the files it left open on an error path
 // included: every field as in a new RunState but the console and the
-// patterns, which serve the whole call.
+// patterns and what was learnt of the machine, which serve the whole call.
 void start_run(RunState& state)
 {
     close_text_reader(state.input_file);
@@ -29,6 +29,7 @@ void start_run(RunState& state)
     fresh.pattern_path = std::move(state.pattern_path);
     fresh.patterns = std::move(state.patterns);
     fresh.pattern_second_forms = std::move(state.pattern_second_forms);
+    fresh.processors = state.processors;
     state = std::move(fresh);
 }
 

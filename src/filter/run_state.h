@@ -28,6 +28,10 @@ struct RunState {
     std::string pattern_line;
     // The entries that were UTF-8 and got their CP932 form too.
     std::vector<std::string> pattern_second_forms;
+
+    // Processors the call may use, asked the first time a log is large
+    // enough to be written by a thread of its own; 0 until then.
+    unsigned processors = 0;
 };
 
 }  // namespace teko

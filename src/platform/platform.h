@@ -153,6 +153,19 @@ int create_work_file(const std::string& target, int model, WorkFile& work, Creat
 // system has no such request.
 void start_write_back(int fd, std::uint64_t offset, std::uint64_t length);
 
+// How many processors this process can use at once: those its affinity
+// allows, fewer where a CPU quota (a cgroup's, a job's) allows less. At
+// least 1.
+unsigned usable_processors();
+
+// POSIX only: the processors a cgroup's cpu.max allows ("150000 100000": 2, rounded
+// up); 0 where it sets no limit ("max 100000") or cannot be read.
+unsigned processors_in_quota(std::string_view cpu_max);
+
+// Keeps the signals that interrupt a run away from the calling thread, so
+// that they reach the one doing the run.
+void hold_interrupts_in_this_thread();
+
 // Gives the work file the input's times `input` after its last write and
 // starts writing its data back. 0 or the error.
 int stamp_work_file(WorkFile& work, const FileIdentity& input);

@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <charconv>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <sched.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -322,6 +324,66 @@ std::size_t open_file_limit()
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return static_cast<std::size_t>(-1);
     return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+namespace {
+
+// The first bytes of a small file of the system's, or nothing.
+std::string system_file_text(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char text[4096];
+    long got = read_some(fd, text, sizeof text);
+    ::close(fd);
+    return got > 0 ? std::string(text, static_cast<std::size_t>(got)) : std::string();
+}
+
+}  // namespace
+
+unsigned processors_in_quota(std::string_view cpu_max)
+{
+    unsigned long long quota = 0;
+    unsigned long long period = 0;
+    const char* end = cpu_max.data() + cpu_max.size();
+    auto [after_quota, quota_error] = std::from_chars(cpu_max.data(), end, quota);
+    if (quota_error != std::errc{} || after_quota == end || *after_quota != ' ')
+        return 0;
+    auto [after_period, period_error] = std::from_chars(after_quota + 1, end, period);
+    if (period_error != std::errc{} || period == 0)
+        return 0;
+    unsigned long long whole = (quota + period - 1) / period;
+    return whole < 1 ? 1 : whole > 0xFFFF ? 0xFFFF : static_cast<unsigned>(whole);
+}
+
+unsigned usable_processors()
+{
+    long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    unsigned count = online > 0 ? static_cast<unsigned>(online) : 1;
+#if defined(__linux__)
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        count = static_cast<unsigned>(CPU_COUNT(&allowed));
+    // A cgroup's quota holds for the whole tree below it, so the group's
+    // own and every one above it count (cgroup v2: "0::/path").
+    std::string groups = system_file_text("/proc/self/cgroup");
+    std::size_t line = groups.rfind("0::", 0) == 0 ? 0 : groups.find("\n0::");
+    if (line != std::string::npos) {
+        std::size_t from = groups.find("::", line) + 2;
+        std::string group = groups.substr(from, groups.find('\n', from) - from);
+        while (!group.empty() && group[0] == '/') {
+            unsigned quota = processors_in_quota(system_file_text("/sys/fs/cgroup" + group + "/cpu.max"));
+            if (quota != 0 && quota < count)
+                count = quota;
+            if (group == "/")
+                break;
+            std::size_t slash = group.rfind('/');
+            group.resize(slash == 0 ? 1 : slash);
+        }
+    }
+#endif
+    return count > 0 ? count : 1;
 }
 
 std::string match_name_ignoring_case(const std::string& path)

@@ -653,4 +653,13 @@ int discard_work_file(WorkFile& work)
     return error;
 }
 
+void hold_interrupts_in_this_thread()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : interrupt_signals)
+        sigaddset(&held, signal);
+    ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
+}
+
 }  // namespace teko::platform

@@ -14,6 +14,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -926,6 +927,18 @@ std::size_t work_files_held_at_once()
     // The console's handler deletes the one work file armed.
     return 1;
 }
+
+unsigned usable_processors()
+{
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) || process == 0)
+        return 1;
+    return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+}
+
+// A console's Ctrl-C comes on a thread of its own here, whatever the others do.
+void hold_interrupts_in_this_thread() {}
 
 std::size_t open_file_limit()
 {

@@ -3,6 +3,8 @@
 #include "textio/report_line.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -31,6 +33,23 @@ constexpr char digit_pairs[] = "000102030405060708091011121314151617181920212223
                                "50515253545556575859606162636465666768697071727374"
                                "75767778798081828384858687888990919293949596979899";
 
+// Digits of `n` in decimal (1 for 0): the bits give the power of ten below
+// or at it, and one comparison settles which.
+std::size_t decimal_digits(std::uint64_t n)
+{
+    static constexpr auto tens = [] {
+        std::array<std::uint64_t, 20> all{};
+        std::uint64_t power = 1;
+        for (std::uint64_t& ten : all) {
+            ten = power;
+            power *= 10;
+        }
+        return all;
+    }();
+    auto guess = static_cast<std::size_t>((std::bit_width(n | 1) * 1233) >> 12);
+    return std::max<std::size_t>(guess + 1 - (n < tens[guess] ? 1 : 0), 1);
+}
+
 }  // namespace
 
 void print_report_line(Console& console, std::uint64_t line_number, const Excerpt& excerpt)
@@ -41,12 +60,13 @@ void print_report_line(Console& console, std::uint64_t line_number, const Excerp
     unsigned char spare[longest_report_line];
     bool in_place = out.block_size >= longest_report_line;
     unsigned char* line = in_place ? reserve_bytes(out, longest_report_line) : spare;
-    // The digits are written from the right into a field of spaces, then
-    // moved into the line by one copy of fixed size: the bytes it carries
-    // past the number are overwritten by what follows.
-    unsigned char number[2 * sizeof(CountDigits::bytes)];
-    std::memset(number, ' ', sizeof number);
-    unsigned char* digit = number + sizeof(CountDigits::bytes);
+    // The number right-aligned in its columns, its digits stored where they
+    // stand, from the right: built apart and copied in, the copy would read
+    // back bytes just stored in other widths, which stalled on a third of
+    // this function's samples.
+    std::size_t at = std::max(decimal_digits(line_number), number_width);
+    std::memset(line, ' ', number_width);
+    unsigned char* digit = line + at;
     std::uint64_t rest = line_number;
     while (rest > 0xFFFFFFFFu) {
         digit -= 2;
@@ -59,10 +79,8 @@ void print_report_line(Console& console, std::uint64_t line_number, const Excerp
         std::memcpy(digit, digit_pairs + 2 * (small % 100), 2);
         small /= 100;
     }
-    if (small != 0 || digit == number + sizeof(CountDigits::bytes))
+    if (small != 0 || digit == line + at)
         *--digit = static_cast<unsigned char>('0' + small);
-    std::size_t at = std::max(static_cast<std::size_t>(number + sizeof(CountDigits::bytes) - digit), number_width);
-    std::memcpy(line, number + sizeof(CountDigits::bytes) - at, sizeof(CountDigits::bytes));
     line[at++] = ':';
     line[at++] = ' ';
     unsigned char* field = line + at;

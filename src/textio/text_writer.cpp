@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "textio/write_behind.h"
 
 namespace teko {
 
@@ -20,36 +21,44 @@ void start_writer(TextWriter& writer, std::size_t block_size)
     writer.block_size = block_size;
     writer.used = 0;
     writer.error = 0;
-    writer.written = 0;
-    writer.written_back = 0;
-    writer.write_back_every = 0;
+    writer.counts = {};
+    writer.behind.reset();
 }
 
 void emit(TextWriter& writer, const void* data, std::size_t size)
 {
     if (writer.error != 0 || size == 0)
         return;
-    if (writer.fd >= 0) {
-        writer.error = platform::write_all(writer.fd, data, size);
-        if (writer.error != 0)
-            return;
-        writer.written += size;
-        if (writer.write_back_every != 0 && writer.written - writer.written_back >= writer.write_back_every) {
-            platform::start_write_back(writer.fd, writer.written_back, writer.written - writer.written_back);
-            writer.written_back = writer.written;
-        }
-    } else if (writer.memory != nullptr) {
+    if (writer.fd >= 0)
+        writer.error = write_counted(writer.fd, writer.counts, data, size);
+    else if (writer.memory != nullptr)
         writer.memory->append(static_cast<const char*>(data), size);
-    }
 }
 
 void emit_block(TextWriter& writer)
 {
+    if (writer.behind) {
+        if (writer.used > 0)
+            hand_over_block(writer);
+        return;
+    }
     emit(writer, writer.block.get(), writer.used);
     writer.used = 0;
 }
 
 }  // namespace
+
+int write_counted(int fd, WrittenBytes& counts, const void* data, std::size_t size)
+{
+    if (int error = platform::write_all(fd, data, size))
+        return error;
+    counts.written += size;
+    if (counts.write_back_every != 0 && counts.written - counts.written_back >= counts.write_back_every) {
+        platform::start_write_back(fd, counts.written_back, counts.written - counts.written_back);
+        counts.written_back = counts.written;
+    }
+    return 0;
+}
 
 void open_text_writer(TextWriter& writer, int fd, std::size_t block_size)
 {
@@ -71,17 +80,26 @@ void flush_text_writer(TextWriter& writer)
 }
 
 // Appends to the buffer, writing it out when full; large pieces go straight
-// to the file.
+// to the file, or where a thread makes the writes, block by block to it.
 void write_bytes_through(TextWriter& writer, const void* data, std::size_t size)
 {
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
     if (size > writer.block_size - writer.used) {
         emit_block(writer);
-        if (size >= writer.block_size) {
+        if (size >= writer.block_size && !writer.behind) {
             emit(writer, data, size);
             return;
         }
     }
-    std::memcpy(writer.block.get() + writer.used, data, size);
+    while (size > writer.block_size - writer.used) {
+        std::size_t room = writer.block_size - writer.used;
+        std::memcpy(writer.block.get() + writer.used, bytes, room);
+        writer.used += room;
+        bytes += room;
+        size -= room;
+        emit_block(writer);
+    }
+    std::memcpy(writer.block.get() + writer.used, bytes, size);
     writer.used += size;
 }
 
@@ -128,6 +146,8 @@ void write_record(TextWriter& writer, const RecordBuffer& record)
 bool close_text_writer(TextWriter& writer)
 {
     flush_text_writer(writer);
+    if (writer.behind)
+        finish_write_behind(writer);
     int close_error = writer.fd >= 0 ? platform::close_file(writer.fd) : 0;
     if (writer.error == 0)
         writer.error = close_error;

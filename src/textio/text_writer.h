@@ -17,6 +17,24 @@ namespace teko {
 constexpr std::size_t writer_block_size = 1024 * 1024;
 constexpr std::size_t console_block_size = 64 * 1024;
 
+// Bytes written to a file so far; every `write_back_every` of them (0:
+// never) the system is asked to start writing them back, so that a large
+// file's final sync finds little left to write.
+struct WrittenBytes {
+    std::uint64_t written = 0;
+    std::uint64_t written_back = 0;
+    std::uint64_t write_back_every = 0;
+};
+
+// Writes all of `data` to `fd` and counts it; 0 or the error. For textio/.
+int write_counted(int fd, WrittenBytes& counts, const void* data, std::size_t size);
+
+// The thread that makes a writer's writes, when one does (write_behind.h).
+struct WriteBehind;
+struct WriteBehindEnd {
+    void operator()(WriteBehind* behind) const noexcept;
+};
+
 // A failed write is remembered, not retried: `error` keeps the first errno and
 // later output is dropped, so one check after the close covers every write.
 struct TextWriter {
@@ -26,12 +44,8 @@ struct TextWriter {
     std::size_t block_size = 0;
     std::size_t used = 0;
     int error = 0;
-    // Bytes written to the file so far; every `write_back_every` of them
-    // (0: never) the system is asked to start writing them back, so that a
-    // large file's final sync finds little left to write.
-    std::uint64_t written = 0;
-    std::uint64_t written_back = 0;
-    std::uint64_t write_back_every = 0;
+    WrittenBytes counts;
+    std::unique_ptr<WriteBehind, WriteBehindEnd> behind;
 };
 
 // Takes over an open descriptor.

@@ -174,18 +174,28 @@ TEST(Interrupted, a_kill_after_any_call_leaves_the_log_whole_under_its_name)
     // makes, names, moves, removes or syncs a file, until a run gets through
     // whole. After each, the log's name holds the log or the cleaned text;
     // when it holds the cleaned text, the backup holds the log.
-    const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
-    const std::string filtered = "first\r\nlast\r\n";
+    // The large log is written by the program's second thread, where the
+    // machine gives it a second processor.
+    const std::string small_log = "first\r\n>next\r\n\r\nlast\r\n";
+    std::string large_log;
+    while (large_log.size() < 5 * 1024 * 1024)
+        large_log += kept_line + "\r\n";
     struct Case {
         const char* what;
         std::vector<std::string> settings;
+        std::string log_text;
+        std::string filtered;
     };
     const Case cases[] = {
-        {"unnamed work file", {}},
-        {"named work file", named_work_file},
-        {"no exchange (NFS)", {"TEKO_SHIM_NO_TMPFILE=1", "TEKO_SHIM_RENAMEAT2_EINVAL=1"}},
+        {"unnamed work file", {}, small_log, "first\r\nlast\r\n"},
+        {"named work file", named_work_file, small_log, "first\r\nlast\r\n"},
+        {"no exchange (NFS)", {"TEKO_SHIM_NO_TMPFILE=1", "TEKO_SHIM_RENAMEAT2_EINVAL=1"}, small_log,
+         "first\r\nlast\r\n"},
+        {"large log", {}, large_log + small_log, large_log + "first\r\nlast\r\n"},
     };
     for (const Case& c : cases) {
+        const std::string& log_text = c.log_text;
+        const std::string& filtered = c.filtered;
         bool finished = false;
         for (int call = 1; call < 100 && !finished; ++call) {
             Scratch scratch;

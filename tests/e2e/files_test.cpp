@@ -279,6 +279,12 @@ TEST(WorkFile, failed_write_keeps_the_input_and_removes_the_work_file)
     std::string reason = windows_program ? "" : "File too large";
     std::string message = console(shift_jis("削除後のテキストを書き込めません（" + reason + "）。\r\n  a.LOGは変更していません。\r\n"));
     for (const Case& c : cases) {
+#if defined(TEKO_THREAD_SANITIZED)
+        // ThreadSanitizer's runtime dies of the signal a limit of 0 sends,
+        // which the program itself ignores.
+        if (c.limit == 0)
+            continue;
+#endif
         Scratch scratch;
         std::string big;
         for (int i = 0; i < c.lines; ++i)
@@ -318,6 +324,36 @@ TEST(WorkFile, cannot_be_made_where_the_log_lies_on_a_read_only_file_system)
                               name + shift_jis("は変更していません。\r\n")));
     EXPECT_EQ(read_file(logs.path() / "a.LOG"), log_text);
     EXPECT_TRUE(names_in(scratch.work()).empty());
+}
+
+// The disk fills up part way through a log large enough to be written by a
+// thread of its own: the run fails at the end of its report, and the log
+// stays as it was, alone.
+TEST(WorkFile, a_file_system_that_fills_up_mid_log_leaves_the_log_as_it_was)
+{
+    if (windows_program)
+        GTEST_SKIP() << "a Linux mount";
+    Scratch scratch;
+    MountedFileSystem logs(scratch, "logs");
+    if (logs.path().empty())
+        GTEST_SKIP() << "mounting a file system takes root";
+    // 40 MiB on a file system of 64: the work file meets its end.
+    std::string large;
+    const std::string line = std::string(98, 'k') + "\r\n";
+    std::size_t lines = 0;
+    for (; large.size() < 40 * 1024 * 1024; ++lines)
+        large += line;
+    large += log_text;
+    std::ofstream(logs.path() / "a.LOG", std::ios::binary) << large;
+    std::string name = (logs.path() / "a.LOG").string();
+    RunResult result = scratch.run({name});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, console(std::to_string(lines + 2) + ": >next" + std::string(65, ' ') + "\r\n" +
+                                  std::to_string(lines + 3) + ": " + std::string(70, ' ') + "\r\n"));
+    EXPECT_EQ(result.err, console(shift_jis("削除後のテキストを書き込めません（" + disk_full_reason + "）。\r\n  ") + name +
+                                  shift_jis("は変更していません。\r\n")));
+    EXPECT_TRUE(read_file(logs.path() / "a.LOG") == large);
+    EXPECT_EQ(names_in(logs.path()), std::set<std::string>{"a.LOG"});
 }
 
 TEST(Permissions, the_new_file_keeps_the_mode_of_the_input)

@@ -40,6 +40,9 @@ bool holds_line(const fs::path& path, const std::string& head, char fill, std::s
 
 TEST(OddInput, lines_of_32_MiB_go_or_stay_whole_in_small_memory)
 {
+#if defined(TEKO_THREAD_SANITIZED)
+    GTEST_SKIP() << "ThreadSanitizer's shadow memory grows with every page the program touches";
+#endif
     constexpr std::size_t half = std::size_t{32} << 20;
     Scratch scratch;
     const std::string head = ">next";

@@ -177,11 +177,14 @@ int linkat(int from_directory, const char* from, int to_directory, const char* t
     return result;
 }
 
+// Called from the program's signal handler too: nothing is allocated unless
+// a setting asks for it.
 int unlinkat(int directory, const char* name, int flags)
 {
-    log_call(std::string("unlinkat ") + name);
+    if (std::getenv("TEKO_SHIM_LOG") != nullptr)
+        log_call(std::string("unlinkat ") + name);
     struct stat status;
-    if (listed("TEKO_SHIM_UNLINK_FAILS", name) && fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (std::getenv("TEKO_SHIM_UNLINK_FAILS") != nullptr && listed("TEKO_SHIM_UNLINK_FAILS", name) && fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EIO;
         return -1;
     }

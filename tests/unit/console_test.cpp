@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include <string>
 
 #include "driver/driver.h"
@@ -57,7 +60,14 @@ TEST(Console, formatted_print_passes_arguments_through)
 TEST(Console, report_line_is_number_colon_and_padded_excerpt)
 {
     const std::string lines[] = {">next\n", "\n", std::string(90, 'q'), "\x82\xa0\x82\xa2\n"};
-    for (std::uint64_t number : {std::uint64_t{1}, std::uint64_t{12}, std::uint64_t{32768}, std::uint64_t{123456}}) {
+    // Every width the number can have, at the edges where it gains a digit
+    // and where it leaves 32 bits.
+    std::vector<std::uint64_t> numbers = {0, 32768, 4294967295u, 4294967296u, UINT64_MAX};
+    for (std::uint64_t ten = 1; ten <= UINT64_MAX / 10; ten *= 10) {
+        numbers.push_back(ten * 10 - 1);
+        numbers.push_back(ten * 10);
+    }
+    for (std::uint64_t number : numbers) {
         for (const std::string& line : lines) {
             Excerpt excerpt;
             RecordBuffer record = test::record_of(line);

@@ -13,6 +13,9 @@
 #include <fstream>
 #include <set>
 #include <string>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "filter/file_names.h"
 #include "test_support.h"
@@ -350,6 +353,42 @@ TEST(PosixConsole, the_first_set_of_lc_all_lc_ctype_and_lang_is_taken)
             unsetenv(names[i]);
     }
 }
+TEST(PosixProcessors, a_cgroup_quota_gives_whole_processors_rounded_up)
+{
+    struct Case {
+        const char* cpu_max;
+        unsigned processors;
+    };
+    const Case cases[] = {
+        {"max 100000\n", 0}, {"150000 100000\n", 2}, {"100000 100000\n", 1}, {"50000 100000", 1},
+        {"800000 100000", 8}, {"", 0},                   {"100000", 0},          {"100000 0", 0},
+        {"x 100000", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::processors_in_quota(c.cpu_max), c.processors) << c.cpu_max;
+}
+
+#if defined(__linux__)
+// The processors the process may run on count, not those the machine has.
+TEST(PosixProcessors, a_process_held_to_one_processor_can_use_one)
+{
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    unsigned allowed = static_cast<unsigned>(CPU_COUNT(&before));
+    EXPECT_GE(allowed, platform::usable_processors());
+    EXPECT_GE(platform::usable_processors(), 1u);
+    int first = 0;
+    while (!CPU_ISSET(first, &before))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    unsigned held = platform::usable_processors();
+    sched_setaffinity(0, sizeof before, &before);
+    EXPECT_EQ(held, 1u);
+}
+#endif
 #endif
 
 }  // namespace

@@ -1,0 +1,167 @@
+// The work file's writes on a thread of their own, fed through a ring of
+// blocks: one producer (the filtering thread) and one consumer (the writing
+// one), each moving its own counter, so a block changes hands with two
+// atomic stores and no lock.
+#include "textio/write_behind.h"
+
+#include <atomic>
+#include <chrono>
+#include <limits>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "platform/platform.h"
+#include "textio/text_writer.h"
+
+namespace teko {
+
+// Three blocks in the ring besides the one being filled: with two, the
+// writer stood idle behind a slow refill now and then; four gained nothing.
+constexpr std::size_t ring_slots = 3;
+
+// The size that tells the thread nothing more comes.
+constexpr std::size_t no_more = std::numeric_limits<std::size_t>::max();
+
+struct WriteBehind {
+    struct Slot {
+        std::unique_ptr<unsigned char[]> bytes;
+        std::size_t size = 0;
+    };
+    Slot slots[ring_slots];
+    // Blocks handed over, moved by the filtering thread alone; blocks
+    // written, moved by the writing thread alone. Slot n % ring_slots is the
+    // writing thread's from the moment `handed` passes n until `done` does.
+    std::atomic<std::uint32_t> handed{0};
+    std::atomic<std::uint32_t> done{0};
+    int fd = -1;
+    // The writing thread's own until it ends, then the writer's again.
+    WrittenBytes counts;
+    int error = 0;
+    std::thread thread;
+};
+
+namespace {
+
+// Waits until `ready` holds for the counter's value. The other thread
+// usually moves the counter within a block's time, well before a sleep and a
+// wake-up would be over, so the wait spins for a while before it sleeps;
+// the sleep makes a thread that waits longer (behind a console that does not
+// take its output, say) cost nothing.
+template <class Ready>
+std::uint32_t wait_for(const std::atomic<std::uint32_t>& counter, Ready&& ready)
+{
+    constexpr auto spin_for = std::chrono::microseconds(100);
+    auto spun_since = std::chrono::steady_clock::time_point{};
+    for (unsigned spin = 0;; ++spin) {
+        std::uint32_t value = counter.load(std::memory_order_acquire);
+        if (ready(value))
+            return value;
+        if (spin % 64 == 0) {
+            auto now = std::chrono::steady_clock::now();
+            if (spin == 0)
+                spun_since = now;
+            else if (now - spun_since > spin_for)
+                break;
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    for (;;) {
+        std::uint32_t value = counter.load(std::memory_order_acquire);
+        if (ready(value))
+            return value;
+        counter.wait(value, std::memory_order_acquire);
+    }
+}
+
+void write_handed_blocks(WriteBehind& behind)
+{
+    // Interrupts go to the filtering thread, whose handler takes the work
+    // file's name away as in a run without this thread.
+    platform::hold_interrupts_in_this_thread();
+    for (std::uint32_t next = 0;; ++next) {
+        wait_for(behind.handed, [next](std::uint32_t handed) { return handed != next; });
+        WriteBehind::Slot& slot = behind.slots[next % ring_slots];
+        if (slot.size == no_more)
+            return;
+        // After a failed write the rest is passed over, as the writer does
+        // without this thread.
+        if (behind.error == 0)
+            behind.error = write_counted(behind.fd, behind.counts, slot.bytes.get(), slot.size);
+        behind.done.store(next + 1, std::memory_order_release);
+        behind.done.notify_one();
+    }
+}
+
+// Waits for a free slot, then gives it `bytes` and `size`; returns what the
+// slot held, a block written already or nothing.
+std::unique_ptr<unsigned char[]> hand_over(WriteBehind& behind, std::unique_ptr<unsigned char[]> bytes,
+                                           std::size_t size)
+{
+    std::uint32_t next = behind.handed.load(std::memory_order_relaxed);
+    wait_for(behind.done, [next](std::uint32_t done) { return next - done < ring_slots; });
+    WriteBehind::Slot& slot = behind.slots[next % ring_slots];
+    std::swap(slot.bytes, bytes);
+    slot.size = size;
+    behind.handed.store(next + 1, std::memory_order_release);
+    behind.handed.notify_one();
+    return bytes;
+}
+
+void end_thread(WriteBehind& behind)
+{
+    if (!behind.thread.joinable())
+        return;
+    hand_over(behind, nullptr, no_more);
+    behind.thread.join();
+}
+
+}  // namespace
+
+void WriteBehindEnd::operator()(WriteBehind* behind) const noexcept
+{
+    end_thread(*behind);
+    delete behind;
+}
+
+bool start_write_behind(TextWriter& writer)
+{
+    if (writer.fd < 0 || writer.behind)
+        return false;
+    flush_text_writer(writer);
+    std::unique_ptr<WriteBehind, WriteBehindEnd> behind(new WriteBehind);
+    behind->fd = writer.fd;
+    behind->counts = writer.counts;
+    try {
+        behind->thread = std::thread(write_handed_blocks, std::ref(*behind));
+    } catch (const std::system_error&) {
+        return false;
+    }
+    writer.behind = std::move(behind);
+    return true;
+}
+
+void hand_over_block(TextWriter& writer)
+{
+    writer.block = hand_over(*writer.behind, std::move(writer.block), writer.used);
+    writer.used = 0;
+    // Blocks are made as the ring first fills; pages of one cost memory only
+    // once output reaches them.
+    if (!writer.block)
+        writer.block = std::make_unique_for_overwrite<unsigned char[]>(writer.block_size);
+}
+
+void finish_write_behind(TextWriter& writer)
+{
+    WriteBehind& behind = *writer.behind;
+    end_thread(behind);
+    if (writer.error == 0)
+        writer.error = behind.error;
+    writer.counts = behind.counts;
+    writer.behind.reset();
+}
+
+}  // namespace teko
