@@ -7,6 +7,9 @@
 #include "driver/driver.h"
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 
 #include "driver/messages.h"
 #include "platform/platform.h"
@@ -32,6 +35,36 @@ constexpr std::size_t descriptors_per_run = 3;
 // the pattern file, one to sync a directory, and a few for the system's
 // own libraries.
 constexpr std::size_t descriptors_kept = 16;
+
+// Threads that sync a window's work files at once. Each sync waits mostly
+// for the disk to flush its cache, and flushes asked for together are served
+// together; the threads wait rather than compute, so they need no processor
+// of their own.
+constexpr std::size_t sync_threads = 16;
+
+// Syncs every run's work file, `errors[at]` getting the outcome of run `at`.
+void sync_work_files(PlacingWindow& window, std::vector<int>& errors)
+{
+    std::atomic<std::size_t> next{0};
+    auto sync_next = [&] {
+        for (std::size_t at; (at = next.fetch_add(1, std::memory_order_relaxed)) < window.runs.size();)
+            errors[at] = platform::sync_work_file(window.runs[at].work);
+    };
+    std::vector<std::thread> helpers;
+    std::size_t wanted = std::min(sync_threads, window.runs.size()) - 1;
+    // Where no thread can be started, this one syncs them all.
+    try {
+        while (helpers.size() < wanted)
+            helpers.emplace_back([&] {
+                platform::hold_interrupts_in_this_thread();
+                sync_next();
+            });
+    } catch (const std::system_error&) {
+    }
+    sync_next();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
 
 bool placed_step(platform::PlaceStep step)
 {
@@ -88,8 +121,7 @@ void place_window(RunState& state, PlacingWindow& window)
     // Every run's data first: its write-back was started when the run
     // ended, so the first sync finds most of it written and one journal
     // commit serves many runs.
-    for (std::size_t at = 0; at < count; ++at)
-        write_errors[at] = platform::sync_work_file(window.runs[at].work);
+    sync_work_files(window, write_errors);
     for (std::size_t at = 0; at < count; ++at) {
         RunFiles& run = window.runs[at];
         if (write_errors[at] != 0) {

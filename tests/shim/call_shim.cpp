@@ -11,6 +11,7 @@
 //   TEKO_SHIM_SAME_ENTRY=b=a       the name b is the entry a, as in a directory that ignores case
 //   TEKO_SHIM_LOG=path             one line per call below
 //   TEKO_SHIM_KILL_AFTER=n         SIGKILL right after the n-th of the calls below returns
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -96,7 +97,8 @@ void log_call(const std::string& line)
 // one asked for: nothing the program does after it can happen.
 void after_call()
 {
-    static long count = 0;
+    // The program may sync several files at once.
+    static std::atomic<long> count{0};
     const char* setting = std::getenv("TEKO_SHIM_KILL_AFTER");
     if (setting != nullptr && ++count == std::atol(setting))
         kill(getpid(), SIGKILL);
