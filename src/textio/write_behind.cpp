@@ -33,9 +33,11 @@ struct WriteBehind {
     // Blocks handed over, moved by the filtering thread alone; blocks
     // written, moved by the writing thread alone. Slot n % ring_slots is the
     // writing thread's from the moment `handed` passes n until `done` does.
-    std::atomic<std::uint32_t> handed{0};
-    std::atomic<std::uint32_t> done{0};
-    int fd = -1;
+    // Each on a cache line of its own, so that the thread waiting on one
+    // does not slow the other's use of the rest.
+    alignas(64) std::atomic<std::uint32_t> handed{0};
+    alignas(64) std::atomic<std::uint32_t> done{0};
+    alignas(64) int fd = -1;
     // The writing thread's own until it ends, then the writer's again.
     WrittenBytes counts;
     int error = 0;
