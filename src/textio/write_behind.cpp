@@ -4,10 +4,13 @@
 // atomic stores and no lock.
 #include "textio/write_behind.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -17,12 +20,41 @@
 
 namespace teko {
 
-// Three blocks in the ring besides the one being filled: with two, the
-// writer stood idle behind a slow refill now and then; four gained nothing.
+// Three blocks in the ring besides the one being filled, of a size that
+// keeps all four within a megabyte: the writer's one block when it works
+// alone.
 constexpr std::size_t ring_slots = 3;
+constexpr std::size_t ring_block_size = 256 * 1024;
 
 // The size that tells the thread nothing more comes.
 constexpr std::size_t no_more = std::numeric_limits<std::size_t>::max();
+
+namespace {
+
+// A count one thread moves and the other waits on. The waiter sleeps on a
+// condition variable rather than on the atomic itself: std::atomic::wait
+// of GCC 12 can miss a wake-up where the system has no futex (Windows).
+// `sleeping` spares the mover the lock whenever the waiter is spinning: the
+// waiter says it sleeps before it looks at the count, and the mover moves
+// the count before it looks whether anyone sleeps, so one of the two sees
+// the other (both in sequentially consistent order).
+struct Counter {
+    std::atomic<std::uint32_t> value{0};
+    std::atomic<bool> sleeping{false};
+    std::mutex lock;
+    std::condition_variable moved;
+};
+
+void advance(Counter& counter, std::uint32_t value)
+{
+    counter.value.store(value);
+    if (counter.sleeping.load()) {
+        std::lock_guard<std::mutex> held(counter.lock);
+        counter.moved.notify_one();
+    }
+}
+
+}  // namespace
 
 struct WriteBehind {
     struct Slot {
@@ -35,8 +67,8 @@ struct WriteBehind {
     // writing thread's from the moment `handed` passes n until `done` does.
     // Each on a cache line of its own, so that the thread waiting on one
     // does not slow the other's use of the rest.
-    alignas(64) std::atomic<std::uint32_t> handed{0};
-    alignas(64) std::atomic<std::uint32_t> done{0};
+    alignas(64) Counter handed;
+    alignas(64) Counter done;
     alignas(64) int fd = -1;
     // The writing thread's own until it ends, then the writer's again.
     WrittenBytes counts;
@@ -52,12 +84,12 @@ namespace {
 // the sleep makes a thread that waits longer (behind a console that does not
 // take its output, say) cost nothing.
 template <class Ready>
-std::uint32_t wait_for(const std::atomic<std::uint32_t>& counter, Ready&& ready)
+std::uint32_t wait_for(Counter& counter, Ready&& ready)
 {
     constexpr auto spin_for = std::chrono::microseconds(100);
     auto spun_since = std::chrono::steady_clock::time_point{};
     for (unsigned spin = 0;; ++spin) {
-        std::uint32_t value = counter.load(std::memory_order_acquire);
+        std::uint32_t value = counter.value.load(std::memory_order_acquire);
         if (ready(value))
             return value;
         if (spin % 64 == 0) {
@@ -71,12 +103,13 @@ std::uint32_t wait_for(const std::atomic<std::uint32_t>& counter, Ready&& ready)
         __builtin_ia32_pause();
 #endif
     }
-    for (;;) {
-        std::uint32_t value = counter.load(std::memory_order_acquire);
-        if (ready(value))
-            return value;
-        counter.wait(value, std::memory_order_acquire);
-    }
+    std::unique_lock<std::mutex> held(counter.lock);
+    counter.sleeping.store(true);
+    std::uint32_t value;
+    while (!ready(value = counter.value.load()))
+        counter.moved.wait(held);
+    counter.sleeping.store(false, std::memory_order_relaxed);
+    return value;
 }
 
 void write_handed_blocks(WriteBehind& behind)
@@ -93,8 +126,7 @@ void write_handed_blocks(WriteBehind& behind)
         // without this thread.
         if (behind.error == 0)
             behind.error = write_counted(behind.fd, behind.counts, slot.bytes.get(), slot.size);
-        behind.done.store(next + 1, std::memory_order_release);
-        behind.done.notify_one();
+        advance(behind.done, next + 1);
     }
 }
 
@@ -103,13 +135,12 @@ void write_handed_blocks(WriteBehind& behind)
 std::unique_ptr<unsigned char[]> hand_over(WriteBehind& behind, std::unique_ptr<unsigned char[]> bytes,
                                            std::size_t size)
 {
-    std::uint32_t next = behind.handed.load(std::memory_order_relaxed);
+    std::uint32_t next = behind.handed.value.load(std::memory_order_relaxed);
     wait_for(behind.done, [next](std::uint32_t done) { return next - done < ring_slots; });
     WriteBehind::Slot& slot = behind.slots[next % ring_slots];
     std::swap(slot.bytes, bytes);
     slot.size = size;
-    behind.handed.store(next + 1, std::memory_order_release);
-    behind.handed.notify_one();
+    advance(behind.handed, next + 1);
     return bytes;
 }
 
@@ -135,6 +166,9 @@ bool start_write_behind(TextWriter& writer)
         return false;
     flush_text_writer(writer);
     std::unique_ptr<WriteBehind, WriteBehindEnd> behind(new WriteBehind);
+    // No larger blocks than the ring's, four of them in turn.
+    std::size_t block_size = std::min(writer.block_size, ring_block_size);
+    auto block = std::make_unique_for_overwrite<unsigned char[]>(block_size);
     behind->fd = writer.fd;
     behind->counts = writer.counts;
     try {
@@ -143,6 +177,8 @@ bool start_write_behind(TextWriter& writer)
         return false;
     }
     writer.behind = std::move(behind);
+    writer.block = std::move(block);
+    writer.block_size = block_size;
     return true;
 }
 
