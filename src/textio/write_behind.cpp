@@ -1,7 +1,7 @@
 // The work file's writes on a thread of their own, fed through a ring of
 // blocks: one producer (the filtering thread) and one consumer (the writing
-// one), each moving its own counter, so a block changes hands with two
-// atomic stores and no lock.
+// one), each moving its own counter, so while both are awake a block
+// changes hands with two atomic stores and no lock.
 #include "textio/write_behind.h"
 
 #include <algorithm>

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -88,7 +90,8 @@ protected:
 };
 
 // Pieces smaller and larger than the block, many more blocks than the ring
-// holds, and blocks of one byte, where every byte is a handover.
+// holds, blocks of one byte, where every byte is a handover, and pauses long
+// enough for the writing thread to fall asleep and be woken.
 TEST_F(WriteBehindFile, every_byte_goes_out_once_and_in_order)
 {
     for (std::size_t block_size : {1u, 7u, 4096u}) {
@@ -109,6 +112,8 @@ TEST_F(WriteBehindFile, every_byte_goes_out_once_and_in_order)
                 write_bytes(writer, bytes.data(), bytes.size());
             }
             expected += bytes;
+            if (piece % 400 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         ASSERT_TRUE(close_text_writer(writer)) << "block size " << block_size;
         EXPECT_EQ(writer.counts.written, expected.size()) << "block size " << block_size;
