@@ -91,8 +91,11 @@ FilterResult filter_records(TextReader& input_file, TextWriter& work_file, Conso
         }
         // Most lines that share a first byte with an entry are told apart by
         // their first four, which are their text's when they hold no CR (a
-        // thousand entries counted 8% more instructions without this test).
-        if (length >= 4 && line[0] != carriage_return && line[1] != carriage_return &&
+        // thousand entries counted 7% more instructions without this test).
+        // A few entries are compared whole at once, which the test would only
+        // delay: with it, the log with every other line a prompt counted 11%
+        // more instructions.
+        if (patterns.starts.few == 0 && length >= 4 && line[0] != carriage_return && line[1] != carriage_return &&
             line[2] != carriage_return && line[3] != carriage_return && !may_begin_with_entry(patterns, line, length)) {
             ++line_number;
             after_match = false;

@@ -1,8 +1,8 @@
 // A set of line beginnings and the test whether a line begins with one of
 // them, cheap however many there are: a few short ones are compared whole;
 // among more, most lines are told apart by their first byte or a hash of
-// their first two to four, the rest by a search among the few beginnings
-// that share those.
+// their first two to four, the rest by a search among the beginnings that
+// share their first two.
 #pragma once
 
 #include <bit>
@@ -23,43 +23,35 @@ struct LineStarts {
     std::vector<std::string> sorted;
     // The first eight bytes of each, as a number whose order is theirs
     // (first byte highest, zeros after a shorter one), compared before the
-    // bytes themselves.
+    // bytes themselves: a thousand beginnings searched by their bytes alone
+    // counted 5% more instructions.
     std::vector<std::uint64_t> keys;
-    bool first_byte[256] = {};         // the first byte of some beginning
-    bool single_byte[256] = {};        // a one-byte beginning
+    // The first byte of some beginning, which the filter loop tests before
+    // anything else (without it, the log with a prompt every 24 lines
+    // counted 44% more instructions), and a one-byte beginning.
+    bool first_byte[256] = {};
+    bool single_byte[256] = {};
     // One bit for each first two bytes (first byte high) of a longer
     // beginning, the count of bits in the words before each word, and for
-    // the n-th pair present, where its beginnings start in `sorted`.
+    // the n-th pair present, where its beginnings start in `sorted`. With a
+    // thousand beginnings, searching all of them in place of the pair's
+    // counted 6% more instructions.
     std::uint64_t pairs[65536 / 64] = {};
     std::uint32_t pairs_before[65536 / 64] = {};
     std::vector<std::size_t> pair_start;
-    // The pairs that begin a beginning shorter than four bytes, for the
-    // search.
-    std::uint64_t short_pairs[65536 / 64] = {};
     // One bit for a hash of each beginning of two or three bytes and of the
     // first four bytes of each longer one, all in one table: a line is let
     // through to the search only when the hash of its first two, three or
     // four bytes is marked. Most lines that share first bytes with a
     // beginning share none of these, and the test stays in one table the
-    // cache can hold.
+    // cache can hold: a thousand beginnings counted 36% more instructions
+    // without it.
     std::uint64_t hashes[65536 / 64] = {};
-    // Whether there are beginnings of two bytes, of three, and longer: a
-    // hash no beginning can have marked is not looked up.
-    bool hashed[3] = {};
-    // The beginnings of four bytes or more that share their first four lie
-    // together in `sorted`; this table finds them by those four bytes
-    // (open addressing, a power of two of slots, `end` 0 in an empty one).
-    struct QuadGroup {
-        std::uint32_t first_four = 0;
-        std::uint32_t begin = 0;
-        std::uint32_t end = 0;
-    };
-    std::vector<QuadGroup> quad_groups;
     // A set of up to four beginnings of up to eight bytes each, the usual
     // pattern file, is tried whole, each by one comparison of keys (see
     // key_of), without the index: `few` is how many, 0 for any other set.
-    // The benchmark's log with every other line a prompt ran 10% slower
-    // through the index.
+    // Through the index, the log with every other line a prompt counted 45%
+    // more instructions, the one with a prompt every 24 lines 8% more.
     std::size_t few = 0;
     std::uint64_t few_keys[4] = {};
     std::uint64_t few_masks[4] = {};   // the key's bits that the beginning fills
@@ -73,13 +65,6 @@ void add_line_start(LineStarts& starts, std::string_view text);
 // Builds the index of the set once every beginning is in.
 void index_line_starts(LineStarts& starts);
 
-
-// A text's first four bytes as one number.
-inline std::uint32_t first_four_of(const unsigned char* bytes)
-{
-    return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
-           static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
-}
 
 // A text's first `count` bytes (two to four; it has that many) as one
 // number, first byte lowest, and the bit of LineStarts::hashes that stands
@@ -124,14 +109,16 @@ inline std::uint64_t key_of(const unsigned char* bytes, std::size_t length)
 }
 
 // False when the line's first bytes already show that it begins with none
-// of the set: the test every line gets, cheap enough to make inline.
+// of the set: the test every line gets, cheap enough to make inline. The
+// first byte alone is the filter loop's to test, before this; a line it
+// did not test is searched for as any other is.
 inline bool may_begin_with_line_start(const LineStarts& starts, const unsigned char* line, std::size_t length)
 {
     auto marked = [&starts](std::uint32_t value, std::size_t count) {
         unsigned hash = start_hash(value, count);
         return (starts.hashes[hash / 64] >> (hash % 64) & 1) != 0;
     };
-    if (length == 0 || !starts.first_byte[line[0]])
+    if (length == 0)
         return false;
     if (starts.single_byte[line[0]])
         return true;
@@ -146,11 +133,11 @@ inline bool may_begin_with_line_start(const LineStarts& starts, const unsigned c
     } else {
         four = first_bytes(line, length);
     }
-    if (starts.hashed[0] && marked(four & 0xFFFFu, 2))
+    if (marked(four & 0xFFFFu, 2))
         return true;
-    if (length >= 3 && starts.hashed[1] && marked(four & 0xFFFFFFu, 3))
+    if (length >= 3 && marked(four & 0xFFFFFFu, 3))
         return true;
-    return length >= 4 && starts.hashed[2] && marked(four, 4);
+    return length >= 4 && marked(four, 4);
 }
 
 // The search among the beginnings that share the line's first bytes, for a
@@ -161,8 +148,7 @@ bool search_line_starts(const LineStarts& starts, const unsigned char* line, std
 inline bool begins_with_line_start(const LineStarts& starts, const unsigned char* line, std::size_t length)
 {
     if (starts.few != 0) {
-        if (length == 0 || !starts.first_byte[line[0]])
-            return false;
+        // An empty line has key 0 and is shorter than every beginning.
         std::uint64_t key = key_of(line, length);
         for (std::size_t at = 0; at < starts.few; ++at)
             if (starts.few_lengths[at] <= length && (key & starts.few_masks[at]) == starts.few_keys[at])

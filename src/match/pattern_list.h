@@ -38,10 +38,11 @@ inline bool begins_with_entry(const PatternList& list, const unsigned char* text
 
 // False when the line's first four bytes (or all of them, when it has
 // fewer) already show that it begins with no entry; it looks at no byte
-// past the fourth, and is cheaper than begins_with_entry.
+// past the fourth, and among more than a few entries it is cheaper than
+// begins_with_entry.
 inline bool may_begin_with_entry(const PatternList& list, const unsigned char* text, std::size_t length)
 {
-    return list.has_empty_entry || list.starts.few != 0 || may_begin_with_line_start(list.starts, text, length);
+    return list.has_empty_entry || may_begin_with_line_start(list.starts, text, length);
 }
 
 }  // namespace teko

@@ -162,7 +162,8 @@ TEST(FilterRecords, decision_of_match_record_and_check_follow_blank)
 // An index over many entries, or the direct test of a few, gives what trying
 // each in turn gives: entries that begin with others, one-byte entries,
 // entries on both sides of eight bytes, lines that begin with an entry or
-// with all but its last byte, NUL bytes and bytes that sort high.
+// with all but its last byte, NUL bytes and bytes that sort high. The quick
+// test never turns away a line that begins with an entry, whatever the set.
 TEST(FilterRecords, many_entries_match_as_trying_each_would)
 {
     std::mt19937 random(1000);
@@ -194,6 +195,9 @@ TEST(FilterRecords, many_entries_match_as_trying_each_would)
             for (const std::string& entry : entries)
                 expected |= line.starts_with(entry);
             ASSERT_EQ(match_record(list, record_of(line)), expected) << "round " << round << ", line " << line;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+            ASSERT_TRUE(!expected || may_begin_with_entry(list, bytes, line.size()))
+                << "round " << round << ", line " << line;
         }
     }
 }
