@@ -17,20 +17,18 @@ namespace teko {
 namespace {
 
 // Leaves nothing of the run before, the files it left open on an error path
-// included: every field as in a new RunState but the console and the
-// patterns and what was learnt of the machine, which serve the whole call.
+// included: the run's files closed and made new. The rest serves the whole
+// call (the console, the patterns, what was learnt of the machine) and is
+// kept where it is: a new RunState for every name would copy the pattern
+// index, tens of kilobytes, each time.
 void start_run(RunState& state)
 {
     close_text_reader(state.input_file);
     close_text_reader(state.pattern_file);
     close_text_writer(state.work_file);
-    RunState fresh;
-    fresh.console = std::move(state.console);
-    fresh.pattern_path = std::move(state.pattern_path);
-    fresh.patterns = std::move(state.patterns);
-    fresh.pattern_second_forms = std::move(state.pattern_second_forms);
-    fresh.processors = state.processors;
-    state = std::move(fresh);
+    state.input_file = TextReader{};
+    state.pattern_file = TextReader{};
+    state.work_file = TextWriter{};
 }
 
 // The pattern file of the call, where it is looked for: given, the user's

@@ -12,11 +12,10 @@
 
 namespace teko {
 
-// Each name given starts from a new RunState but for the console and the
-// patterns, which serve the whole call, so nothing else carries over from
-// one run to the next.
+// The files of a run are made new for each name given; everything else
+// serves the whole call, so nothing of one run carries over to the next.
 struct RunState {
-    // Files of the run.
+    // Files of the run, made new for each name.
     TextReader input_file;
     TextWriter work_file;
     Console console;

@@ -132,7 +132,15 @@ void disarm(const WorkFile& work)
 std::string random_hidden_name()
 {
     static constexpr char characters[] = "abcdefghijklmnopqrstuvwxyz234567";
-    std::random_device random;
+    // Seeded once from the system's randomness: asking it afresh for every
+    // character of every name took 3% of a store's time on tmpfs. The name
+    // needs to be hard to guess, not secret: a name someone took is never
+    // used (O_EXCL, and a link fails on it).
+    static std::mt19937_64 random = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
     std::string name = hidden_prefix;
     for (int at = 0; at < hidden_name_length; ++at)
         name += characters[random() % 32];

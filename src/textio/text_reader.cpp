@@ -65,7 +65,9 @@ void fill_record(TextReader& reader, RecordBuffer& record)
 
 void start_reader(TextReader& reader, std::size_t block_size)
 {
-    reader.block = std::make_unique<unsigned char[]>(block_size + line_break_slack);
+    // Not cleared: a small log's block is touched only as far as the log
+    // reaches. The map masks whatever lies past the bytes read.
+    reader.block = std::make_unique_for_overwrite<unsigned char[]>(block_size + line_break_slack);
     reader.breaks = std::make_unique<std::uint64_t[]>(line_break_words(block_size));
     reader.block_size = block_size;
     reader.position = reader.end = 0;
