@@ -55,6 +55,15 @@ ArmedFile armed[armed_slots];
 
 const int interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
+sigset_t interrupt_set()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : interrupt_signals)
+        sigaddset(&set, signal);
+    return set;
+}
+
 void remove_on_interrupt(int signal)
 {
     // Only the files this call made: each name must still reach its file.
@@ -90,18 +99,16 @@ void catch_interrupts()
 }
 
 // Keeps the interrupting signals waiting while it lives: a name being given
-// or moved is never left half done by them.
+// or moved is never left half done by them. Per thread: the program's
+// other threads hold them back all their lives.
 class SignalsHeld {
 public:
     SignalsHeld()
     {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int signal : interrupt_signals)
-            sigaddset(&held, signal);
-        ::sigprocmask(SIG_BLOCK, &held, &before_);
+        sigset_t held = interrupt_set();
+        ::pthread_sigmask(SIG_BLOCK, &held, &before_);
     }
-    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 
@@ -663,10 +670,7 @@ int discard_work_file(WorkFile& work)
 
 void hold_interrupts_in_this_thread()
 {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : interrupt_signals)
-        sigaddset(&held, signal);
+    sigset_t held = interrupt_set();
     ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
 }
 
