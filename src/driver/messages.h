@@ -46,6 +46,11 @@ constexpr std::string_view rename_input_text = "  拡張子を .SAV 以外に変
 // Another TEKO is working on the same file.
 constexpr std::string_view input_busy_text = "%sは別の TEKO が処理中なので処理できません。\n";
 
+// Another program holds a lock on the input, or has it open so that it
+// cannot be used; which program (another TEKO among them) cannot be told.
+constexpr std::string_view input_locked_text =
+    "%sは他のプログラムが開いているかロックしているので処理できません。\n";
+
 // Another program holds the input open and lets no one rename it ...
 constexpr std::string_view input_in_use_text = "%sは他のプログラムが開いているので処理できません。\n";
 
