@@ -10,6 +10,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#if defined(__linux__)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 #include <sched.h>
 #include <string>
 #include <sys/file.h>
@@ -440,6 +444,33 @@ int raw_output_descriptor()
 int check_directory_writable(const std::string& path)
 {
     return ::access(path.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+Protection protection_of(int fd)
+{
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+    // The kernel reads and writes an int, whatever the request's type says.
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+        return Protection::none;  // a file system without these flags
+    if ((flags & FS_IMMUTABLE_FL) != 0)
+        return Protection::immutable;
+    if ((flags & FS_APPEND_FL) != 0)
+        return Protection::append_only;
+#else
+    (void)fd;
+#endif
+    return Protection::none;
+}
+
+Protection directory_protection(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Protection::none;  // what cannot be opened fails the run later, with its reason
+    Protection protection = protection_of(fd);
+    ::close(fd);
+    return protection;
 }
 
 bool is_terminal(int fd)

@@ -1033,6 +1033,19 @@ int check_directory_writable(const std::string& path)
     return attributes & FILE_ATTRIBUTE_DIRECTORY ? 0 : ENOTDIR;
 }
 
+// Windows has no flag that keeps a name from being replaced whoever asks:
+// the placing itself deals with a read-only log, and what an access list
+// denies shows when the work file is made.
+Protection protection_of(int)
+{
+    return Protection::none;
+}
+
+Protection directory_protection(const std::string&)
+{
+    return Protection::none;
+}
+
 std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& written)
 {
     // A character at a time: the conversion fails whole on a byte sequence it
