@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -163,5 +164,9 @@ private:
 
 // The names in `directory`, sorted.
 std::set<std::string> names_in(const fs::path& directory);
+
+// Every file under `directory`, by relative path, with its bytes ("-> " and
+// its target for a link, "(directory)" for a directory).
+std::map<std::string, std::string> tree_of(const fs::path& directory);
 
 }  // namespace teko::e2e

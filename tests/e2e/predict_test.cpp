@@ -25,24 +25,6 @@ const std::string nothing = "\n  削除対象行はありませんでした。\n
 // The user nobody, for a directory its owner's rights would pass.
 constexpr int other_user = 65534;
 
-// Every file under `directory`, by relative path, with its bytes (a link's
-// target for a link).
-std::map<std::string, std::string> tree_of(const fs::path& directory)
-{
-    std::map<std::string, std::string> tree;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
-        // Lexically: fs::relative would follow a link to the name it leads to.
-        std::string name = entry.path().lexically_relative(directory).string();
-        if (entry.is_symlink())
-            tree[name] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_regular_file())
-            tree[name] = read_file(entry.path());
-        else
-            tree[name] = "(directory)";
-    }
-    return tree;
-}
-
 bool shell(const std::string& command)
 {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
@@ -71,6 +53,42 @@ private:
     bool set_ = false;
 };
 
+// A directory `path` where chattr can set flags: made in place where the
+// scratch tree's file system has them, otherwise the root of an ext4 image
+// mounted there (as root). Unmounted at the end.
+class FlagsDirectory {
+public:
+    FlagsDirectory(const Scratch& scratch, const fs::path& path) : path_(path)
+    {
+        fs::create_directory(path_);
+        std::string quoted = "'" + path_.string() + "'";
+        if (shell("chattr +a " + quoted + " && chattr -a " + quoted)) {
+            usable_ = true;
+            return;
+        }
+        std::string image = "'" + (scratch.root() / "flags.img").string() + "'";
+        if (geteuid() != 0 || !shell("truncate -s 8M " + image + " && mkfs.ext4 -q -F " + image) ||
+            !shell("mount -o loop " + image + " " + quoted))
+            return;
+        mounted_ = true;
+        fs::remove(path_ / "lost+found");
+        usable_ = shell("chattr +a " + quoted + " && chattr -a " + quoted);
+    }
+    ~FlagsDirectory()
+    {
+        if (mounted_)
+            shell("umount '" + path_.string() + "'");
+    }
+    FlagsDirectory(const FlagsDirectory&) = delete;
+    FlagsDirectory& operator=(const FlagsDirectory&) = delete;
+    bool usable() const { return usable_; }
+
+private:
+    fs::path path_;
+    bool mounted_ = false;
+    bool usable_ = false;
+};
+
 TEST(Protected, a_flagged_log_or_directory_is_refused_before_anything_is_made_and_the_dry_run_says_so)
 {
     if (windows_program)
@@ -95,11 +113,13 @@ TEST(Protected, a_flagged_log_or_directory_is_refused_before_anything_is_made_an
         for (bool dry_run : {true, false}) {
             Scratch scratch;
             fs::path logs = scratch.work() / "logs";
-            fs::create_directory(logs);
+            FlagsDirectory flags(scratch, logs);
+            if (!flags.usable())
+                GTEST_SKIP() << "chattr takes root, and a file system with flags (ext4, xfs, btrfs) here or an ext4 "
+                                "image mounted on a loop device";
             scratch.write("logs/a.LOG", log_text);
             Flagged flagged(c.on_directory ? logs : logs / "a.LOG", c.flag);
-            if (!flagged.set())
-                GTEST_SKIP() << "chattr +" << c.flag << " takes root and a file system with flags (ext4, xfs, btrfs)";
+            ASSERT_TRUE(flagged.set()) << c.what;
             std::vector<std::string> arguments = {"logs/a.LOG"};
             if (dry_run)
                 arguments.insert(arguments.begin(), "-n");
