@@ -196,7 +196,10 @@ TEST(DryRun, a_file_named_twice_is_predicted_as_the_real_run_cleans_it)
          {{"a.LOG", filtered}, {"a.SAV", log_text}, {"hard.LOG", filtered}, {"hard.SAV", log_text}}},
         {"one backup name by two paths", {"a.LOG", "./a.TXT"}, 255, report_2 + would_2, report_2 + deleted_2,
          "  ./a.SAVは、この呼び出しで先に処理するファイルのバックアップになります。\n  ./a.TXTは変更されません。\n",
-         "./a.TXT:\n  ./a.SAVは既にあります。\n  ./a.TXTは変更していません。\n"
+         // Where placings wait for one another (not on Windows, which
+         // holds one work file at a time), the failure comes under the
+         // name again.
+         std::string(windows_program ? "" : "./a.TXT:\n") + "  ./a.SAVは既にあります。\n  ./a.TXTは変更していません。\n"
          "  ./a.SAVを移動するか削除してから、もう一度実行して下さい。\n",
          {{"a.LOG", filtered}, {"a.SAV", log_text}, {"a.TXT", log_text}}},
     };
