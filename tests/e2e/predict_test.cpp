@@ -96,17 +96,22 @@ TEST(Protected, a_flagged_log_or_directory_is_refused_before_anything_is_made_an
     // Once the backup is linked, an append-only directory keeps it and the
     // work file from being removed again, and an immutable one lets
     // nothing be made; a flagged log can be neither linked nor renamed.
+    // Through a link, the flags that count are those of the file it leads
+    // to and of that file's directory, which the messages name.
     struct Case {
         const char* what;
         bool on_directory;
         const char* flag;
-        std::string said;  // the first line, for the real run and the dry run alike
+        const char* said;  // the first line, %1 the log and %2 its directory
+        bool through_link = false;
     };
     const Case cases[] = {
-        {"append-only directory", true, "a", "logs/a.LOGのディレクトリ logs には追記しかできない属性（chattr +a）があるので処理できません。\n"},
-        {"immutable directory", true, "i", "logs/a.LOGのディレクトリ logs には変更できない属性（chattr +i）があるので処理できません。\n"},
-        {"append-only log", false, "a", "logs/a.LOGには追記しかできない属性（chattr +a）があるので処理できません。\n"},
-        {"immutable log", false, "i", "logs/a.LOGには変更できない属性（chattr +i）があるので処理できません。\n"},
+        {"append-only directory", true, "a", "%1のディレクトリ %2 には追記しかできない属性（chattr +a）があるので処理できません。\n"},
+        {"immutable directory", true, "i", "%1のディレクトリ %2 には変更できない属性（chattr +i）があるので処理できません。\n"},
+        {"append-only log", false, "a", "%1には追記しかできない属性（chattr +a）があるので処理できません。\n"},
+        {"immutable log", false, "i", "%1には変更できない属性（chattr +i）があるので処理できません。\n"},
+        {"append-only directory through a link", true, "a",
+         "%1のディレクトリ %2 には追記しかできない属性（chattr +a）があるので処理できません。\n", true},
     };
     const std::string hint = "  その属性を外して（chattr -a、chattr -i）から、もう一度実行して下さい。\n";
     for (const Case& c : cases) {
@@ -118,16 +123,28 @@ TEST(Protected, a_flagged_log_or_directory_is_refused_before_anything_is_made_an
                 GTEST_SKIP() << "chattr takes root, and a file system with flags (ext4, xfs, btrfs) here or an ext4 "
                                 "image mounted on a loop device";
             scratch.write("logs/a.LOG", log_text);
+            std::string log = "logs/a.LOG";
+            std::string directory = "logs";
+            std::vector<std::string> arguments = {"logs/a.LOG"};
+            if (c.through_link) {
+                fs::create_symlink("logs/a.LOG", scratch.work() / "link.LOG");
+                log = fs::canonical(logs / "a.LOG").string();
+                directory = fs::canonical(logs).string();
+                arguments = {"link.LOG"};
+            }
             Flagged flagged(c.on_directory ? logs : logs / "a.LOG", c.flag);
             ASSERT_TRUE(flagged.set()) << c.what;
-            std::vector<std::string> arguments = {"logs/a.LOG"};
             if (dry_run)
                 arguments.insert(arguments.begin(), "-n");
             RunResult result = scratch.run(arguments);
-            std::string where = dry_run ? "  logs/a.LOGは変更されません。\n" : "  logs/a.LOGは変更していません。\n";
+            std::string said = c.said;
+            said.replace(said.find("%1"), 2, log);
+            if (said.find("%2") != std::string::npos)
+                said.replace(said.find("%2"), 2, directory);
+            std::string where = "  " + log + (dry_run ? "は変更されません。\n" : "は変更していません。\n");
             EXPECT_EQ(result.status, 1) << c.what << ' ' << dry_run;
             EXPECT_EQ(result.out, "") << c.what << ' ' << dry_run << ": nothing said before the failure";
-            EXPECT_EQ(result.err, console(shift_jis(c.said + where + hint))) << c.what << ' ' << dry_run;
+            EXPECT_EQ(result.err, console(shift_jis(said + where + hint))) << c.what << ' ' << dry_run;
             // What the lines said: the log as it was, and nothing beside it.
             EXPECT_EQ(scratch.read("logs/a.LOG"), log_text) << c.what << ' ' << dry_run;
             EXPECT_EQ(names_in(logs), (std::set<std::string>{"a.LOG"})) << c.what << ' ' << dry_run;
