@@ -77,8 +77,9 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, Call
 std::string directory_of(const std::string& path);
 
 // Checks, before anything is made, what would keep the input of `files`
-// from being replaced whoever runs TEKO: an append-only or immutable flag
-// on it or on its directory; for a dry run (`dry_run`) also whether the
+// from being replaced though its directory can be written: an append-only
+// or immutable flag on it or on its directory, a sticky directory where the
+// input is another user's; for a dry run (`dry_run`) also whether the
 // directory can be written, which a real run learns when it makes its work
 // file. Says the failure and returns false when the run cannot go on.
 bool check_replaceable(RunState& state, const RunFiles& files, bool dry_run);

@@ -73,6 +73,12 @@ constexpr std::string_view append_only_directory_text =
 constexpr std::string_view immutable_directory_text =
     "%sのディレクトリ %s には変更できない属性（chattr +i）があるので処理できません。\n";
 
+// The input's directory is sticky and the input is another user's: only
+// its owner, or the directory's, may rename or remove it ...
+constexpr std::string_view sticky_directory_text =
+    "%sのディレクトリ %s にはスティッキービット（chmod +t）があり、ほかのユーザーのファイルは置き換えられないので処理できません。\n";
+constexpr std::string_view sticky_owner_text = "  %sの所有者か、ディレクトリの所有者が実行して下さい。\n";
+
 // ... and what to do about it.
 constexpr std::string_view remove_flag_text = "  その属性を外して（chattr -a、chattr -i）から、もう一度実行して下さい。\n";
 

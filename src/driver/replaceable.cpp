@@ -1,7 +1,7 @@
-// What keeps a run from replacing its input whatever the rights of who runs
-// it, found before anything is made: the names a real run would leave when
-// it is found only at the placing (the backup, a second name of the input
-// that cannot be removed again; the work file) are never made.
+// What keeps a run from replacing its input though it may write the
+// directory, found before anything is made: the names a real run would
+// leave when it is found only at the placing (the backup, a second name of
+// the input that cannot be removed again; the work file) are never made.
 #include "driver/driver.h"
 
 #include "driver/messages.h"
@@ -54,6 +54,14 @@ bool check_replaceable(RunState& state, const RunFiles& files, bool dry_run)
     if (!refused.empty()) {
         console_warn(state.console, dry_run ? would_keep_text : input_unchanged_text, {SystemName{input_name}});
         console_warn(state.console, remove_flag_text);
+        return false;
+    }
+    // There the backup's link could be made and then neither the input
+    // renamed nor the link removed again.
+    if (platform::sticky_keeps_name(files.held_input, directory)) {
+        console_warn(state.console, sticky_directory_text, {SystemName{input_name}, SystemName{directory}});
+        console_warn(state.console, dry_run ? would_keep_text : input_unchanged_text, {SystemName{input_name}});
+        console_warn(state.console, sticky_owner_text, {SystemName{input_name}});
         return false;
     }
     // A real run learns this when it makes its work file, with the same

@@ -263,6 +263,12 @@ enum class Protection { none, append_only, immutable };
 Protection protection_of(int fd);
 Protection directory_protection(const std::string& path);
 
+// True when the directory `path` is sticky (mode +t, as /tmp is) and so
+// keeps this process from renaming or removing the open file `fd` in it:
+// the process owns neither the file nor the directory, and may not act for
+// other owners. Always false on Windows.
+bool sticky_keeps_name(int fd, const std::string& path);
+
 // True when the standard stream `fd` expects UTF-8 rather than Shift_JIS: on
 // POSIX the locale's name decides; on Windows a console always takes UTF-8
 // (it is written as Unicode), and output redirected from one follows its

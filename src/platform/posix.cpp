@@ -11,8 +11,10 @@
 #include <fcntl.h>
 #include <iconv.h>
 #if defined(__linux__)
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #endif
 #include <sched.h>
 #include <string>
@@ -471,6 +473,27 @@ Protection directory_protection(const std::string& path)
     Protection protection = protection_of(fd);
     ::close(fd);
     return protection;
+}
+
+bool sticky_keeps_name(int fd, const std::string& path)
+{
+    struct stat directory;
+    struct stat file;
+    if (::stat(path.c_str(), &directory) != 0 || ::fstat(fd, &file) != 0)
+        return false;  // what cannot be looked at fails the run later, with its reason
+    if ((directory.st_mode & S_ISVTX) == 0)
+        return false;
+    uid_t user = ::geteuid();
+    if (user == file.st_uid || user == directory.st_uid)
+        return false;
+#if defined(__linux__)
+    // The capability the kernel asks of others, whoever the user is.
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) == 0)
+        return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) == 0;
+#endif
+    return user != 0;
 }
 
 bool is_terminal(int fd)

@@ -1083,6 +1083,13 @@ Protection directory_protection(const std::string&)
     return Protection::none;
 }
 
+// Renaming in a folder is a matter of its access list, which making the
+// work file and opening the log for deletion already ask.
+bool sticky_keeps_name(int, const std::string&)
+{
+    return false;
+}
+
 std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& written)
 {
     // A character at a time: the conversion fails whole on a byte sequence it

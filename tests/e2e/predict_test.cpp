@@ -152,6 +152,73 @@ TEST(Protected, a_flagged_log_or_directory_is_refused_before_anything_is_made_an
     }
 }
 
+TEST(Protected, another_users_log_in_a_sticky_directory_is_refused_before_anything_is_made)
+{
+    if (windows_program)
+        GTEST_SKIP() << "POSIX modes";
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's log takes root to make";
+    // In a directory that anyone may write, with the sticky bit (as /tmp),
+    // a user may link another user's log he may write to its backup name
+    // and then can neither rename the log nor remove the link. Its owner,
+    // the directory's owner, and root may.
+    constexpr int third_user = 1;  // daemon, owner of the directory
+    struct Case {
+        const char* what;
+        int directory_owner;
+        int log_owner;
+        int user;  // -1: root, as the test
+        int status;
+    };
+    const Case cases[] = {
+        {"another user's log", third_user, 0, other_user, 1},
+        {"the user's own log", third_user, other_user, other_user, 0},
+        {"the user's own directory", other_user, 0, other_user, 0},
+        {"as root", third_user, other_user, -1, 0},
+    };
+    for (const Case& c : cases) {
+        for (bool dry_run : {true, false}) {
+            Scratch scratch;
+            scratch.open_to_all();
+            fs::path logs = scratch.work() / "logs";
+            fs::create_directory(logs);
+            fs::permissions(logs, static_cast<fs::perms>(01777));
+            scratch.write("logs/a.LOG", log_text);
+            fs::permissions(logs / "a.LOG", static_cast<fs::perms>(0666));
+            ASSERT_EQ(chown((logs / "a.LOG").c_str(), c.log_owner, c.log_owner), 0);
+            ASSERT_EQ(chown(logs.c_str(), c.directory_owner, c.directory_owner), 0);
+            std::map<std::string, std::string> before = tree_of(logs);
+            std::vector<std::string> arguments = {"logs/a.LOG"};
+            if (dry_run)
+                arguments.insert(arguments.begin(), "-n");
+            RunResult result = scratch.run(arguments, {.locale = "C.UTF-8", .user = c.user});
+            std::string where = dry_run ? "  logs/a.LOGは変更されません。\n" : "  logs/a.LOGは変更していません。\n";
+            EXPECT_EQ(result.status, c.status) << c.what << ' ' << dry_run << result.err;
+            if (c.status == 1) {
+                EXPECT_EQ(result.out, "") << c.what << ' ' << dry_run << ": nothing said before the failure";
+                EXPECT_EQ(result.err, "logs/a.LOGのディレクトリ logs にはスティッキービット（chmod +t）があり、ほかの"
+                                      "ユーザーのファイルは置き換えられないので処理できません。\n" +
+                                          where + "  logs/a.LOGの所有者か、ディレクトリの所有者が実行して下さい。\n")
+                    << c.what << ' ' << dry_run;
+            } else {
+                // Another user's log becomes the user's own: said, as
+                // anywhere else.
+                bool owner_lost = !dry_run && c.user != -1 && c.log_owner != c.user;
+                EXPECT_EQ(result.err, owner_lost ? "  logs/a.LOGの所有者を新しいファイルに引き継げません（Operation not "
+                                                   "permitted）。新しいファイルの所有者は実行したユーザーです。\n"
+                                                 : "")
+                    << c.what << ' ' << dry_run;
+            }
+            if (c.status == 1 || dry_run) {
+                EXPECT_EQ(tree_of(logs), before) << c.what << ' ' << dry_run;
+            } else {
+                EXPECT_EQ(tree_of(logs), (std::map<std::string, std::string>{{"a.LOG", filtered}, {"a.SAV", log_text}}))
+                    << c.what;
+            }
+        }
+    }
+}
+
 TEST(DryRun, in_a_directory_that_cannot_be_written_fails_as_the_real_run_before_any_line)
 {
     if (windows_program)
