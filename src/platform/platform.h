@@ -10,6 +10,16 @@
 
 namespace teko::platform {
 
+// A file's time as the system holds it: whole seconds from the system's
+// epoch (negative before it) and the nanoseconds after them, kept apart so
+// that every date a file system can hold fits, where one count of
+// nanoseconds would end in 2262.
+struct FileTime {
+    std::int64_t seconds = 0;
+    std::uint32_t nanoseconds = 0;
+    friend bool operator==(const FileTime&, const FileTime&) = default;
+};
+
 // Where a file lives, enough to tell whether two names reach the same file,
 // and what it was when looked at: its size and its times of last change of
 // data (`modified`) and of anything, owner and mode included (`changed`),
@@ -18,9 +28,9 @@ struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t file = 0;
     std::uint64_t size = 0;
-    std::int64_t modified = 0;
-    std::int64_t changed = 0;
-    std::int64_t accessed = 0;
+    FileTime modified;
+    FileTime changed;
+    FileTime accessed;
 };
 
 inline bool same_file(const FileIdentity& a, const FileIdentity& b)

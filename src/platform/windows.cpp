@@ -200,16 +200,24 @@ HANDLE handle_of(int fd)
     return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
 }
 
-std::int64_t time_value(const FILETIME& time)
+// Windows counts 100-nanosecond ticks from 1601; they are kept as seconds
+// and nanoseconds from then, as every other time.
+FileTime time_of_ticks(std::uint64_t ticks)
 {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
+    return {static_cast<std::int64_t>(ticks / 10000000), static_cast<std::uint32_t>(ticks % 10000000 * 100)};
 }
 
-FILETIME file_time(std::int64_t value)
+FileTime time_value(const FILETIME& time)
 {
+    return time_of_ticks(static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
+}
+
+FILETIME file_time(const FileTime& value)
+{
+    std::uint64_t ticks = static_cast<std::uint64_t>(value.seconds) * 10000000 + value.nanoseconds / 100;
     FILETIME time;
-    time.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(value) & 0xFFFFFFFFu);
-    time.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(value) >> 32);
+    time.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
+    time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
     return time;
 }
 
@@ -226,8 +234,8 @@ bool identity_of(HANDLE handle, FileIdentity& identity)
     // The change time (attributes, security) is only in the basic information.
     FILE_BASIC_INFO basic;
     identity.changed = ::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)
-                           ? basic.ChangeTime.QuadPart
-                           : 0;
+                           ? time_of_ticks(static_cast<std::uint64_t>(basic.ChangeTime.QuadPart))
+                           : FileTime{};
     return true;
 }
 
