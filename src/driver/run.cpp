@@ -99,6 +99,10 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std:
     // the one placed, so the link keeps leading to the log.
     files.input_name = platform::final_target(name);
     OpenEnd locked = files.input_name.empty() ? OpenEnd{false, ENOENT} : open_and_lock(state, files);
+    // Descriptors that waiting runs hold are given to this one rather than
+    // have it fail.
+    while (make_room(state, window, locked.error))
+        locked = open_and_lock(state, files);
     if (!locked.opened && locked.error == EBUSY) {
         release_files(files);
         console_warn(state.console, input_in_use_text, {SystemName{files.input_name}});
@@ -149,7 +153,11 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std:
     }
 
     platform::CreateNotes notes;
-    if (int error = platform::create_work_file(files.input_name, files.held_input, files.work, notes)) {
+    int create_error;
+    while ((create_error = platform::create_work_file(files.input_name, files.held_input, files.work, notes)) != 0 &&
+           make_room(state, window, create_error))
+        notes = {};
+    if (int error = create_error) {
         release_files(files);
         console_warn(state.console, work_create_failure_text,
                       {SystemName{files.work.directory_path}, SystemName{platform::error_text(error)}});
@@ -159,6 +167,8 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std:
         console_warn(state.console, owner_not_kept_text,
                       {SystemName{files.input_name}, SystemName{platform::error_text(notes.owner_error)}});
     int writer_fd = platform::duplicate(files.work.fd);
+    while (writer_fd < 0 && make_room(state, window, -writer_fd))
+        writer_fd = platform::duplicate(files.work.fd);
     if (writer_fd < 0) {
         release_files(files);
         console_warn(state.console, write_failure_text, {SystemName{platform::error_text(-writer_fd)}});

@@ -230,6 +230,15 @@ int finish_placing(WorkFile& work, bool sync_names);
 // How many files this process may have open at once.
 std::size_t open_file_limit();
 
+// How many more files this process can open now, counted up to `wanted`:
+// the descriptors under the limit that nothing holds, whatever this process
+// was started with.
+std::size_t free_descriptors(std::size_t wanted);
+
+// True when an open failed with `error` for want of a descriptor, of this
+// process or of the system, which closing others would give.
+bool out_of_descriptors(int error);
+
 // How many work files may be held at once and still be taken away when the
 // process is interrupted.
 std::size_t work_files_held_at_once();

@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 #include "platform/posix_identity.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <limits>
 #include <sched.h>
 #include <string>
 #include <sys/file.h>
@@ -324,6 +326,24 @@ std::size_t open_file_limit()
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return static_cast<std::size_t>(-1);
     return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+std::size_t free_descriptors(std::size_t wanted)
+{
+    // A new descriptor is the lowest free one, so the free ones counted from
+    // 0 are those the next opens get; the search stops once enough are seen,
+    // and the limit may be far above the descriptors any process holds.
+    std::size_t limit = std::min<std::size_t>(open_file_limit(), std::numeric_limits<int>::max());
+    std::size_t found = 0;
+    for (std::size_t fd = 0; fd < limit && found < wanted; ++fd)
+        if (::fcntl(static_cast<int>(fd), F_GETFD) == -1 && errno == EBADF)
+            ++found;
+    return found;
+}
+
+bool out_of_descriptors(int error)
+{
+    return error == EMFILE || error == ENFILE;
 }
 
 namespace {

@@ -953,6 +953,18 @@ std::size_t open_file_limit()
     return static_cast<std::size_t>(::_getmaxstdio());
 }
 
+std::size_t free_descriptors(std::size_t wanted)
+{
+    // Each run is placed at its end here (work_files_held_at_once), so no
+    // window is sized by this: the limit is answer enough.
+    return std::min(wanted, open_file_limit());
+}
+
+bool out_of_descriptors(int error)
+{
+    return error == EMFILE || error == ENFILE;
+}
+
 PlaceResult place_work_file(WorkFile& work, const std::string& target, const std::string& backup, int input_fd,
                             const FileIdentity& input, bool)
 {

@@ -3,6 +3,7 @@
 // can kill the program right after any one of them, so tests can show what
 // the program does when a file system lets it down or the power goes.
 //   TEKO_SHIM_NO_TMPFILE=1         an unnamed file (O_TMPFILE) fails with EOPNOTSUPP, as on NFS
+//   TEKO_SHIM_CREATE_FAILS=n:EMFILE the n-th openat that makes a file fails with EMFILE (or ENFILE), descriptors run out
 //   TEKO_SHIM_RENAMEAT2_EINVAL=1   renameat2 fails with EINVAL, as on NFS
 //   TEKO_SHIM_LINK_FAILS=suffix    linkat to a name ending so fails with EPERM (protected hard links)
 //   TEKO_SHIM_RENAME_FAILS=suffix  renameat and renameat2 to a name ending so fail with EIO
@@ -104,6 +105,18 @@ void after_call()
         kill(getpid(), SIGKILL);
 }
 
+// True, errno set, when this is the call that TEKO_SHIM_CREATE_FAILS names.
+bool runs_out_of_descriptors()
+{
+    static std::atomic<long> count{0};
+    const char* setting = std::getenv("TEKO_SHIM_CREATE_FAILS");
+    if (setting == nullptr || ++count != std::atol(setting))
+        return false;
+    const char* error = std::strchr(setting, ':');
+    errno = error != nullptr && std::strcmp(error + 1, "ENFILE") == 0 ? ENFILE : EMFILE;
+    return true;
+}
+
 template <typename Function>
 Function next(const char* name)
 {
@@ -126,6 +139,8 @@ int openat(int directory, const char* name, int flags, ...)
     bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
     if (creates)
         log_call(std::string((flags & O_TMPFILE) == O_TMPFILE ? "openat O_TMPFILE " : "openat O_CREAT ") + name);
+    if (creates && runs_out_of_descriptors())
+        return -1;
     if ((flags & O_TMPFILE) == O_TMPFILE && std::getenv("TEKO_SHIM_NO_TMPFILE") != nullptr) {
         errno = EOPNOTSUPP;
         return -1;
