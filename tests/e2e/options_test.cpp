@@ -427,6 +427,13 @@ TEST(Options, stand_anywhere_before_a_double_dash_also_under_posixly_correct)
         EXPECT_EQ(results[1].err, results[0].err) << shown;
         EXPECT_EQ(trees[1], trees[0]) << shown;
     }
+    // And "a.LOG -n" is a dry run: nothing written.
+    Scratch scratch;
+    scratch.write("a.LOG", log_text);
+    RunResult dry = scratch.run({"a.LOG", "-n"}, {.environment = {"POSIXLY_CORRECT=1"}});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(scratch.read("a.LOG"), log_text);
+    EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"});
 }
 
 }  // namespace
