@@ -47,6 +47,9 @@ install(FILES ${teko_deb_files}/teko.cfg DESTINATION usr/lib/teko COMPONENT deb 
 install(FILES ${teko_deb_files}/teko DESTINATION usr/bin COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${TEKO_SAMPLE_PATTERNS} DESTINATION etc/teko COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${teko_deb_files}/teko.1.gz DESTINATION usr/share/man/man1 COMPONENT deb EXCLUDE_FROM_ALL)
+# Where Debian's bash-completion loads it from (its completionsdir).
+install(FILES packaging/bash-completion/teko DESTINATION usr/share/bash-completion/completions
+        COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${teko_deb_files}/copyright ${teko_deb_files}/changelog.Debian.gz
         DESTINATION usr/share/doc/teko COMPONENT deb EXCLUDE_FROM_ALL)
 
