@@ -542,6 +542,22 @@ int open_input(const std::string& path)
     return fd >= 0 ? fd : -errno;
 }
 
+// Windows names every file of a run by its path: there is nothing to open.
+int open_run_directory(const std::string&, WorkFile&)
+{
+    return 0;
+}
+
+int open_input_in(const WorkFile&, const std::string& path)
+{
+    return open_input(path);
+}
+
+bool entry_identity(const WorkFile&, const std::string& path, FileIdentity& identity)
+{
+    return path_identity(path.c_str(), identity);
+}
+
 int duplicate(int fd)
 {
     int copy = ::_dup(fd);
