@@ -19,6 +19,8 @@
 //   TEKO_SHIM_BEFORE_HIDDEN_UNLINK=cmd  before the first unlinkat of a .teko-* name
 //   TEKO_SHIM_SWAP_AFTER_OPEN=name:a:b  right after the first open for reading of a path
 //                                  ending in name, the directories a and b change places
+//   TEKO_SHIM_SWAP_AT_DIRECTORY_OPEN=name:a:b  ... right before the first open of a directory
+//                                  that follows that open
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -143,31 +145,70 @@ void run_once(const char* variable, const char* from, const char* to)
     errno = saved;
 }
 
-// After the first open for reading of a path ending as the setting says, the
-// two directories it names change places.
-void swap_after_open(const char* path, int flags)
+// The swap TEKO_SHIM_SWAP_AFTER_OPEN or TEKO_SHIM_SWAP_AT_DIRECTORY_OPEN asks
+// for, once: the name whose open arms it, and the two directories.
+struct Swap {
+    std::string name;
+    std::string first;
+    std::string second;
+};
+
+bool swap_setting(const char* variable, Swap& swap)
 {
-    static bool done = false;
-    const char* setting = std::getenv("TEKO_SHIM_SWAP_AFTER_OPEN");
-    if (done || setting == nullptr || (flags & (O_CREAT | O_WRONLY | O_RDWR)) != 0)
-        return;
+    const char* setting = std::getenv(variable);
+    if (setting == nullptr)
+        return false;
     std::string value = setting;
     std::size_t first = value.find(':');
     std::size_t second = value.find(':', first + 1);
     if (first == std::string::npos || second == std::string::npos)
-        return;
-    std::string name = value.substr(0, first);
-    std::string from = value.substr(first + 1, second - first - 1);
-    std::string to = value.substr(second + 1);
-    std::size_t length = std::strlen(path);
-    if (length < name.size() || name != path + length - name.size())
-        return;
-    done = true;
+        return false;
+    swap = {value.substr(0, first), value.substr(first + 1, second - first - 1), value.substr(second + 1)};
+    return true;
+}
+
+void swap_directories(const Swap& swap)
+{
     int saved = errno;
     using Renameat2 = int (*)(int, const char*, int, const char*, unsigned);
-    if (next<Renameat2>("renameat2")(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0)
+    if (next<Renameat2>("renameat2")(AT_FDCWD, swap.first.c_str(), AT_FDCWD, swap.second.c_str(), RENAME_EXCHANGE) != 0)
         std::fprintf(stderr, "shim: the directories could not be swapped\n");
     errno = saved;
+}
+
+bool ends_with(const char* path, const std::string& name)
+{
+    std::size_t length = std::strlen(path);
+    return length >= name.size() && name == path + length - name.size();
+}
+
+// Set once the log's path was opened for reading.
+bool log_opened = false;
+
+// Before an open: a directory opened after the log's open is swapped first.
+void swap_before_open(int flags)
+{
+    static bool done = false;
+    Swap swap;
+    if (done || !log_opened || (flags & O_DIRECTORY) == 0 || !swap_setting("TEKO_SHIM_SWAP_AT_DIRECTORY_OPEN", swap))
+        return;
+    done = true;
+    swap_directories(swap);
+}
+
+// After an open for reading of the log's path.
+void swap_after_open(const char* path, int flags)
+{
+    static bool done = false;
+    if ((flags & (O_CREAT | O_WRONLY | O_RDWR | O_DIRECTORY)) != 0)
+        return;
+    Swap swap;
+    if (!log_opened && swap_setting("TEKO_SHIM_SWAP_AT_DIRECTORY_OPEN", swap) && ends_with(path, swap.name))
+        log_opened = true;
+    if (done || !swap_setting("TEKO_SHIM_SWAP_AFTER_OPEN", swap) || !ends_with(path, swap.name))
+        return;
+    done = true;
+    swap_directories(swap);
 }
 
 int open_mode(int flags, va_list arguments)
@@ -197,6 +238,7 @@ int openat(int directory, const char* name, int flags, ...)
         errno = EOPNOTSUPP;
         return -1;
     }
+    swap_before_open(flags);
     int result = next<int (*)(int, const char*, int, ...)>("openat")(directory, entry(name), flags, mode);
     if (creates)
         after_call();
@@ -216,6 +258,7 @@ int shim_open(const char* path, int flags, ...)
     va_start(arguments, flags);
     int mode = open_mode(flags, arguments);
     va_end(arguments);
+    swap_before_open(flags);
     int result = next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
     if (result >= 0)
         swap_after_open(path, flags);
@@ -228,6 +271,7 @@ int shim_open64(const char* path, int flags, ...)
     va_start(arguments, flags);
     int mode = open_mode(flags, arguments);
     va_end(arguments);
+    swap_before_open(flags);
     int result = next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
     if (result >= 0)
         swap_after_open(path, flags);
