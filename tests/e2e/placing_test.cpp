@@ -209,6 +209,23 @@ TEST(Placing, a_change_between_the_last_check_and_the_exchange_is_never_lost)
     }
 }
 
+TEST(Placing, in_a_window_a_change_at_one_log_s_placing_leaves_that_log_and_places_the_others)
+{
+    if (windows_program)
+        GTEST_SKIP() << "the shim is preloaded into Linux programs";
+    Scratch scratch;
+    scratch.write("a.LOG", log_text);
+    scratch.write("b.LOG", log_text);
+    RunResult result = scratch.run(
+        {"a.LOG", "b.LOG"}, {.environment = shim({"TEKO_SHIM_BEFORE_PLACING=printf 'more\\r\\n' >>\"$TEKO_SHIM_TO\""})});
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.err, console(shift_jis("a.LOG:\n  a.LOGは実行中に変更されたので置き換えていません。\n")));
+    EXPECT_EQ(scratch.read("a.LOG"), log_text + "more\r\n");
+    EXPECT_EQ(scratch.read("b.LOG"), filtered);
+    EXPECT_EQ(scratch.read("b.SAV"), log_text);
+    EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "b.LOG", "b.SAV"}));
+}
+
 TEST(Placing, what_becomes_of_the_hidden_name_after_the_exchange_is_said_as_seen)
 {
     if (windows_program)
