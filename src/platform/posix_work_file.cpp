@@ -338,9 +338,11 @@ bool read_state(int fd, InputState& state)
     state.has_acl = false;
     state.acl.clear();
 #if defined(__linux__)
+    // A file system without extended attributes (ENOTSUP, or ENOSYS from
+    // some FUSE ones) has no ACL to compare.
     if (attribute_value(fd, acl_attribute, state.acl))
         state.has_acl = true;
-    else if (errno != ENODATA && errno != ENOTSUP)
+    else if (errno != ENODATA && errno != ENOTSUP && errno != ENOSYS)
         return false;
 #endif
     return true;
@@ -364,7 +366,7 @@ bool give_acl(int fd, const InputState& state)
 {
 #if defined(__linux__)
     if (!state.has_acl)
-        return ::fremovexattr(fd, acl_attribute) == 0 || errno == ENODATA || errno == ENOTSUP;
+        return ::fremovexattr(fd, acl_attribute) == 0 || errno == ENODATA || errno == ENOTSUP || errno == ENOSYS;
     return ::fsetxattr(fd, acl_attribute, state.acl.data(), state.acl.size(), 0) == 0;
 #else
     (void)fd;
@@ -668,7 +670,7 @@ PlaceResult place(Placing& p)
     InputState before;
     FileIdentity now;
     if (!read_state(p.input_fd, before))
-        return {PlaceStep::input_changed, 0, {}};
+        return {PlaceStep::placing_failed, errno, {}};
     fill_identity(before.status, now);
     if (!same_file_unchanged(now, p.input))
         return {PlaceStep::input_changed, 0, {}};
