@@ -82,6 +82,25 @@ TEST(Placing, a_file_put_on_the_hidden_name_and_taken_away_never_costs_the_log_i
                                                 "  元のテキストは a.SAV にあります。\n")))
             << named;
     }
+    // Another file takes the log's name just before the exchange: it is seen
+    // under the hidden name afterwards, and said to be there.
+    {
+        Scratch scratch;
+        scratch.write("a.LOG", log_text);
+        RunResult result = scratch.run(
+            {"a.LOG"},
+            {.environment = shim({"TEKO_SHIM_BEFORE_PLACING=printf 'other bytes' >o.tmp && mv -f o.tmp \"$TEKO_SHIM_TO\""})});
+        std::set<std::string> hidden = hidden_in(scratch.work());
+        ASSERT_EQ(hidden.size(), 1u);
+        EXPECT_EQ(scratch.read(*hidden.begin()), "other bytes");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, console(shift_jis("  a.LOGは実行中に別のファイルに置き換えられていました。そのファイルは ./" +
+                                                *hidden.begin() +
+                                                " にあります。\n"
+                                                "  元のテキストは a.SAV にあります。\n")));
+        EXPECT_EQ(scratch.read("a.LOG"), filtered);
+        EXPECT_EQ(scratch.read("a.SAV"), log_text);
+    }
     // Left on the hidden name, the other file goes back to it, and the log
     // keeps its own name with no backup made.
     Scratch scratch;
@@ -179,6 +198,22 @@ TEST(Placing, a_change_between_the_last_check_and_the_exchange_is_never_lost)
         {"append, named", append, {named_work_file}, 255, log_text + "more\r\n", changed, false},
         {"append, no exchange", append, no_exchange, 1, filtered, changed_placed, false},
     };
+    // A change of access that cannot be carried onto the filtered text.
+    {
+        Scratch scratch;
+        scratch.write("a.LOG", log_text);
+        RunResult result = scratch.run(
+            {"a.LOG"}, {.environment = shim({"TEKO_SHIM_BEFORE_PLACING=chmod 600 \"$TEKO_SHIM_TO\"",
+                                             "TEKO_SHIM_FCHMOD_FAILS_AFTER_PLACING=1"})});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err,
+                  console(shift_jis("  a.LOGのアクセス権が置き換えの途中で変更されましたが、新しいファイルに引き継げません（"
+                                    "Operation not permitted）。\n"
+                                    "  a.LOGと a.SAV はできています。\n")));
+        EXPECT_EQ(scratch.read("a.LOG"), filtered);
+        EXPECT_EQ(scratch.read("a.SAV"), log_text);
+        EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV"}));
+    }
     for (const Case& c : cases) {
         if (c.root_only && geteuid() != 0)
             continue;

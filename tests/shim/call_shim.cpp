@@ -17,6 +17,7 @@
 //   TEKO_SHIM_BEFORE_PLACING=cmd   before the first rename (or exchange) of a hidden .teko-* name
 //   TEKO_SHIM_AFTER_PLACING=cmd    right after that rename returns
 //   TEKO_SHIM_BEFORE_HIDDEN_UNLINK=cmd  before the first unlinkat of a .teko-* name
+//   TEKO_SHIM_FCHMOD_FAILS_AFTER_PLACING=1  fchmod fails with EPERM once a hidden name was renamed
 //   TEKO_SHIM_SWAP_AFTER_OPEN=name:a:b  right after the first open for reading of a path
 //                                  ending in name, the directories a and b change places
 //   TEKO_SHIM_SWAP_AT_DIRECTORY_OPEN=name:a:b  ... right before the first open of a directory
@@ -182,6 +183,9 @@ bool ends_with(const char* path, const std::string& name)
     return length >= name.size() && name == path + length - name.size();
 }
 
+// Set once a rename of a hidden name succeeded.
+bool placing_done = false;
+
 // Set once the log's path was opened for reading.
 bool log_opened = false;
 
@@ -293,8 +297,10 @@ int renameat2(int from_directory, const char* from, int to_directory, const char
         run_once("TEKO_SHIM_BEFORE_PLACING", from, to);
     using Renameat2 = int (*)(int, const char*, int, const char*, unsigned);
     int result = next<Renameat2>("renameat2")(from_directory, entry(from), to_directory, entry(to), flags);
-    if (hidden(from))
+    if (hidden(from)) {
         run_once("TEKO_SHIM_AFTER_PLACING", from, to);
+        placing_done = result == 0;
+    }
     after_call();
     return result;
 }
@@ -310,8 +316,10 @@ int renameat(int from_directory, const char* from, int to_directory, const char*
         run_once("TEKO_SHIM_BEFORE_PLACING", from, to);
     int result =
         next<int (*)(int, const char*, int, const char*)>("renameat")(from_directory, entry(from), to_directory, entry(to));
-    if (hidden(from))
+    if (hidden(from)) {
         run_once("TEKO_SHIM_AFTER_PLACING", from, to);
+        placing_done = result == 0;
+    }
     after_call();
     return result;
 }
@@ -393,6 +401,10 @@ int futimens(int fd, const struct timespec times[2])
 
 int fchmod(int fd, mode_t mode)
 {
+    if (std::getenv("TEKO_SHIM_FCHMOD_FAILS_AFTER_PLACING") != nullptr && placing_done) {
+        errno = EPERM;
+        return -1;
+    }
     int result = next<int (*)(int, mode_t)>("fchmod")(fd, mode);
     after_call();
     return result;
