@@ -121,8 +121,9 @@ constexpr std::string_view other_file_at_input_text = "  そのファイルが %
 constexpr std::string_view changed_when_placed_text = "  %sは置き換えの途中で変更されました。元に戻せません（%s）。\n";
 constexpr std::string_view changed_when_placed_no_undo_text = "  %sは置き換えの途中で変更されました。\n";
 
-// ... where the two texts are.
+// ... where the two texts are, or where the filtered text is.
 constexpr std::string_view texts_after_change_text = "  削除後のテキストは %s に、変更された元のテキストは %s にあります。\n";
+constexpr std::string_view filtered_text_at_text = "  削除後のテキストは %s にあります。\n";
 
 // The input's mode, owner or ACL was changed while it was placed, and the
 // new file could not be given the change (reason).

@@ -55,12 +55,12 @@ namespace {
 Outcome say_where_input_is(Console& console, const RunFiles& files, const platform::PlaceResult& result,
                            Outcome unchanged)
 {
-    if (result.input_at.empty()) {
+    if (result.input_at.empty() && !result.input_lost) {
         console_warn(console, input_unchanged_text, {SystemName{files.input_name}});
         return unchanged;
     }
     console_warn(console, input_name_elsewhere_text, {SystemName{files.input_name}});
-    if (result.input_at == "?")
+    if (result.input_lost)
         console_warn(console, input_name_lost_text);
     else
         console_warn(console, input_at_backup_text, {SystemName{result.input_at}});
@@ -79,7 +79,7 @@ Outcome say_placing(Console& console, const RunFiles& files, const platform::Pla
         return Outcome::done;
     case platform::PlaceStep::input_changed:
         console_warn(console, input_changed_text, {input});
-        if (result.input_at.empty())
+        if (result.input_at.empty() && !result.input_lost)
             return Outcome::not_placed;
         return say_where_input_is(console, files, result, Outcome::not_placed);
     case platform::PlaceStep::backup_taken:
@@ -101,7 +101,7 @@ Outcome say_placing(Console& console, const RunFiles& files, const platform::Pla
         return Outcome::not_placed;
     case platform::PlaceStep::work_replaced:
         console_warn(console, work_replaced_text);
-        if (!result.input_at.empty() && result.error != 0)
+        if ((!result.input_at.empty() || result.input_lost) && result.error != 0)
             console_warn(console, other_file_at_input_text, {input, SystemName{reason}});
         say_where_input_is(console, files, result, Outcome::failed);
         return Outcome::failed;
@@ -110,7 +110,7 @@ Outcome say_placing(Console& console, const RunFiles& files, const platform::Pla
         return say_where_input_is(console, files, result, Outcome::not_placed);
     case platform::PlaceStep::input_left_at_backup:
         console_warn(console, placing_failure_text, {input, SystemName{reason}});
-        if (result.input_at == "?")
+        if (result.input_lost)
             console_warn(console, input_name_lost_text);
         else
             console_warn(console, input_at_backup_text, {result.input_at.empty() ? backup : SystemName{result.input_at}});
@@ -124,8 +124,13 @@ Outcome say_placing(Console& console, const RunFiles& files, const platform::Pla
             console_warn(console, changed_when_placed_text, {input, SystemName{reason}});
         else
             console_warn(console, changed_when_placed_no_undo_text, {input});
-        console_warn(console, texts_after_change_text,
-                      {input, result.input_at.empty() || result.input_at == "?" ? backup : SystemName{result.input_at}});
+        if (result.input_lost) {
+            console_warn(console, filtered_text_at_text, {input});
+            console_warn(console, input_name_lost_text);
+        } else {
+            console_warn(console, texts_after_change_text,
+                          {input, result.input_at.empty() ? backup : SystemName{result.input_at}});
+        }
         return Outcome::failed;
     case platform::PlaceStep::access_not_carried:
         console_warn(console, access_not_carried_text, {input, SystemName{reason}});

@@ -229,6 +229,7 @@ struct PlaceResult {
                                 // hidden_name_left: the name; work_replaced: where the other file is, if not back
     std::string input_at = {};  // where a step that moved nothing, or could not undo itself, left the input when its
                                 // own name no longer reaches it
+    bool input_lost = false;    // ... and true where no name of it could be found or given
 };
 
 // Makes `backup` a name of the input, open as `input_fd` and seen as

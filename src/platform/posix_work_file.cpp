@@ -493,6 +493,13 @@ std::string where_input_is(const Placing& p)
     return {};
 }
 
+// Says in `result` where the input is, or that no name of it was found.
+void locate_input(const Placing& p, PlaceResult& result)
+{
+    result.input_at = where_input_is(p);
+    result.input_lost = result.input_at.empty();
+}
+
 // Takes back what this placing made, and says where the input is when its
 // own name no longer reaches it. A backup name goes only while the input's
 // own name still reaches it: taken away otherwise, it might be the last.
@@ -504,9 +511,7 @@ PlaceResult undo(Placing& p, PlaceStep step, int error)
             ::unlinkat(p.work.directory, p.backup.c_str(), 0);
         return result;
     }
-    result.input_at = where_input_is(p);
-    if (result.input_at.empty())
-        result.input_at = "?";
+    locate_input(p, result);
     return result;
 }
 
@@ -559,7 +564,7 @@ PlaceResult checked_after_rename(Placing& p)
     InputState after;
     if (!read_state(p.input_fd, after) || !same_text(after.status, p.state.status)) {
         PlaceResult result{PlaceStep::changed_when_placed, 0, {}};
-        result.input_at = where_input_is(p);
+        locate_input(p, result);
         return result;
     }
     return carry_access(p, after);
@@ -616,7 +621,7 @@ PlaceResult placed_by_exchange(Placing& p)
             back = errno;
             PlaceResult result = drop_exchanged_name(p, {PlaceStep::changed_when_placed, back, {}});
             if (result.input_at.empty())
-                result.input_at = where_input_is(p);
+                locate_input(p, result);
             return result;
         }
         return drop_exchanged_name(p, carry_access(p, after));
@@ -658,7 +663,7 @@ PlaceResult placed_by_renames(Placing& p, const InputState& before)
     if (back)
         return {step, error, {}};
     PlaceResult result{PlaceStep::input_left_at_backup, error, {}};
-    result.input_at = where_input_is(p);
+    locate_input(p, result);
     return result;
 }
 
