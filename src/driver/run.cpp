@@ -44,14 +44,19 @@ struct OpenEnd {
     int error = 0;
 };
 
-// Opens the input and locks it. The lock is on the file opened, so the name
-// must still reach that file once it is held: a run that placed its file
-// meanwhile left the locked one under the backup name.
+// Opens the input's directory, then the input in it, and locks it. The
+// directory is opened once: the work file, the backup and every name of the
+// placing are reached through it, so they lie beside the file opened here.
+// The lock is on the file opened, so the name must still reach that file
+// once it is held: a run that placed its file meanwhile left the locked one
+// under the backup name.
 OpenEnd open_and_lock(RunState& state, RunFiles& files)
 {
+    if (int error = platform::open_run_directory(files.input_name, files.work))
+        return {false, error};
     for (int attempt = 0; attempt < reopen_tries; ++attempt) {
         close_text_reader(state.input_file);
-        int fd = platform::open_input(files.input_name);
+        int fd = platform::open_input_in(files.work, files.input_name);
         if (fd < 0)
             return {false, -fd};
         open_text_reader(state.input_file, fd);
@@ -62,7 +67,7 @@ OpenEnd open_and_lock(RunState& state, RunFiles& files)
             return {true, error};
         platform::FileIdentity named;
         if (platform::file_identity(files.held_input, files.input) &&
-            platform::path_identity(files.input_name.c_str(), named) && platform::same_file(named, files.input))
+            platform::entry_identity(files.work, files.input_name, named) && platform::same_file(named, files.input))
             return {true, 0};
         platform::close_file(files.held_input);
         files.held_input = -1;

@@ -69,7 +69,7 @@ void sync_work_files(PlacingWindow& window, std::vector<int>& errors)
 
 bool placed_step(platform::PlaceStep step)
 {
-    return step == platform::PlaceStep::placed || step == platform::PlaceStep::other_file_kept;
+    return platform::names_changed(step);
 }
 
 }  // namespace

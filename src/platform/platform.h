@@ -103,6 +103,23 @@ int open_input(const std::string& path);
 // A second descriptor of the same open file, or the error negated.
 int duplicate(int fd);
 
+struct WorkFile;
+
+// Opens the directory of `target` once for the whole run, into `work`:
+// the input, its backup, the work file and the hidden name are then all
+// reached through it, so that a directory renamed or swapped meanwhile
+// changes nothing of where they are. 0 or the error. Only names the
+// directory on systems without directory handles.
+int open_run_directory(const std::string& target, WorkFile& work);
+
+// open_input, with the last part of `path` looked up in the directory that
+// open_run_directory opened into `work`, never through a link.
+int open_input_in(const WorkFile& work, const std::string& path);
+
+// What the last part of `path` names in that directory now, a link not
+// followed; false when it names nothing.
+bool entry_identity(const WorkFile& work, const std::string& path, FileIdentity& identity);
+
 // Keeps a second TEKO off the open file `fd` until it is closed, without
 // keeping other programs from reading it. 0 when locked, or when the file
 // system cannot lock; EWOULDBLOCK when another process holds the lock;
@@ -150,10 +167,11 @@ struct CreateNotes {
 };
 
 // Creates a new work file beside `target`, a path that leads to the input
-// with no link on its way, private from the first moment, and gives it the
-// owner, group, access control list, extended attributes and mode of the
-// open input `model` before any data. Where the group or the access control
-// list cannot be given, only the owner's bits are kept. Returns 0 or the
+// with no link on its way, in the directory open_run_directory opened (or
+// opens now), and gives it the owner, group and extended attributes of the
+// open input `model` before any data. It stays its owner's alone (0600)
+// until its placing, which gives it the input's access control list and
+// mode once the directory is seen to hold the input. Returns 0 or the
 // error; `work` is left closed on an error.
 int create_work_file(const std::string& target, int model, WorkFile& work, CreateNotes& notes);
 
@@ -199,12 +217,29 @@ enum class PlaceStep {
     input_left_at_backup,// as placing_failed, but the input could not go back: it is under the backup name only
     other_file_kept,     // placed, but the name held another file meanwhile, now under `left_name`
     not_synced,          // placed, but the new names could not be forced to stable storage
+    changed_when_placed, // placed, but the input was changed as it was placed and could not be put back:
+                         // its changed text is under the backup name
+    access_not_carried,  // placed, but a change of the input's mode, owner or ACL made as it was placed
+                         // could not be given to the filtered text
+    hidden_name_left,    // placed, but the hidden name `left_name`, a third name of the input, would not go
 };
+
+// True for the steps after which the filtered text has the input's name,
+// so that the directory's names must be synced.
+inline bool names_changed(PlaceStep step)
+{
+    return step == PlaceStep::placed || step == PlaceStep::other_file_kept || step == PlaceStep::changed_when_placed ||
+           step == PlaceStep::access_not_carried || step == PlaceStep::hidden_name_left;
+}
 
 struct PlaceResult {
     PlaceStep step = PlaceStep::placed;
     int error = 0;              // the reason, where a call failed
-    std::string left_name;      // other_file_kept: where that file is; input_is_backup: where the input is, if not back
+    std::string left_name;      // other_file_kept: where that file is; input_is_backup: where the input is, if not back;
+                                // hidden_name_left: the name; work_replaced: where the other file is, if not back
+    std::string input_at = {};  // where a step that moved nothing, or could not undo itself, left the input when its
+                                // own name no longer reaches it
+    bool input_lost = false;    // ... and true where no name of it could be found or given
 };
 
 // Makes `backup` a name of the input, open as `input_fd` and seen as

@@ -44,16 +44,16 @@ int fail_closing(int fd, int error)
 
 // Opens without blocking (a FIFO with no writer would hang the run), then
 // insists on a regular file and restores blocking reads.
-int open_regular(const char* path, int flags)
+int open_regular(const char* path, int flags, int directory = AT_FDCWD)
 {
     int fd = -1;
 #if defined(O_NOATIME)
     // Reading leaves the access time alone, so the new file can be given the
     // one the input had; only the owner (or root) may ask for that.
-    fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOATIME);
+    fd = ::openat(directory, path, flags | O_NONBLOCK | O_CLOEXEC | O_NOATIME);
     if (fd < 0 && errno == EPERM)
 #endif
-        fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC);
+        fd = ::openat(directory, path, flags | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat status;
@@ -241,6 +241,26 @@ int open_input(const std::string& path)
 {
     int fd = open_regular(path.c_str(), O_RDONLY);
     return fd >= 0 ? fd : -errno;
+}
+
+int open_input_in(const WorkFile& work, const std::string& path)
+{
+    if (work.directory < 0)
+        return open_input(path);
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    int fd = open_regular(name.c_str(), O_RDONLY | O_NOFOLLOW, work.directory);
+    return fd >= 0 ? fd : -errno;
+}
+
+bool entry_identity(const WorkFile& work, const std::string& path, FileIdentity& identity)
+{
+    if (work.directory < 0)
+        return path_identity(path.c_str(), identity);
+    struct stat status;
+    if (::fstatat(work.directory, path.substr(path.find_last_of('/') + 1).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    fill_identity(status, identity);
+    return true;
 }
 
 int duplicate(int fd)
