@@ -59,6 +59,7 @@ TEST(Check, names_the_logs_a_real_run_would_change_and_ends_with_0_2_or_1)
         std::string err;
         int status;
         bool posix_only = false;  // modes and links of the host, which wine does not show
+        std::string read_only = {};  // a directory of mode 0555
     };
     const std::string taken = "  a.SAVは既にあります。\n  a.LOGは変更されません。\n";
     const Case cases[] = {
@@ -81,6 +82,10 @@ TEST(Check, names_the_logs_a_real_run_would_change_and_ends_with_0_2_or_1)
         {"two logs of one backup name", {{"a.LOG", log_text}, {"a.TXT", log_text}}, {"-c", "a.LOG", "a.TXT"},
          "a.LOG\n", "  a.SAVは、この呼び出しで先に処理するファイルのバックアップになります。\n  a.TXTは変更されません。\n",
          1},
+        // A real run learns it when it makes its work file.
+        {"a directory that cannot be written", {{"logs/a.LOG", log_text}, {"b.LOG", log_text}},
+         {"-c", "logs/a.LOG", "b.LOG"}, "b.LOG\n",
+         "logsに作業ファイルを作れません（Permission denied）。\n  logs/a.LOGは変更されません。\n", 1, true, "logs"},
         // The name as given, not the file it leads to.
         {"a link", {{"a.LOG", log_text}, {"link.LOG", "-> a.LOG"}}, {"-c", "link.LOG"}, "link.LOG\n", "", 2, true},
     };
@@ -91,14 +96,18 @@ TEST(Check, names_the_logs_a_real_run_would_change_and_ends_with_0_2_or_1)
         for (bool check : {true, false}) {
             Scratch scratch;
             for (const auto& [name, bytes] : c.files) {
+                fs::create_directories((scratch.work() / name).parent_path());
                 if (bytes.starts_with("-> "))
                     fs::create_symlink(bytes.substr(3), scratch.work() / name);
                 else
                     scratch.write(name, bytes);
             }
             RunOptions options;
-            if (c.files.contains("locked.LOG")) {
+            if (!c.read_only.empty())
+                fs::permissions(scratch.work() / c.read_only, static_cast<fs::perms>(0555));
+            if (c.files.contains("locked.LOG"))
                 fs::permissions(scratch.work() / "locked.LOG", fs::perms::none);
+            if (c.files.contains("locked.LOG") || !c.read_only.empty()) {
                 if (geteuid() == 0) {
                     scratch.open_to_all();
                     options.user = other_user;
@@ -110,6 +119,8 @@ TEST(Check, names_the_logs_a_real_run_would_change_and_ends_with_0_2_or_1)
             if (!check)
                 std::erase_if(arguments, [](const std::string& a) { return a.starts_with('-'); });
             runs[check ? 0 : 1] = scratch.run(arguments, options);
+            if (!c.read_only.empty())
+                fs::permissions(scratch.work() / c.read_only, static_cast<fs::perms>(0755));
             if (check) {
                 EXPECT_EQ(tree_of(scratch.work()), before) << c.what << ": the check changed nothing";
             } else {
