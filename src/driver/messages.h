@@ -43,9 +43,6 @@ constexpr std::string_view input_is_own_backup_text = "%sはバックアップ�
 // ... and what to do about it.
 constexpr std::string_view rename_input_text = "  拡張子を .SAV 以外に変えてから、もう一度実行して下さい。\n";
 
-// Another TEKO is working on the same file.
-constexpr std::string_view input_busy_text = "%sは別の TEKO が処理中なので処理できません。\n";
-
 // Another program holds a lock on the input, or has it open so that it
 // cannot be used; which program (another TEKO among them) cannot be told.
 constexpr std::string_view input_locked_text =
@@ -84,6 +81,11 @@ constexpr std::string_view remove_failure_text = "  作業ファイル %s を削
 
 // The input was changed while TEKO ran, so it was not replaced.
 constexpr std::string_view input_changed_text = "  %sは実行中に変更されたので置き換えていません。\n";
+
+// The file system had no locks, so another run may have worked on the input
+// at the same time: what the two messages above may come from.
+constexpr std::string_view no_locks_text =
+    "  このファイルシステムではロックが使えないので、%sを同時に処理した他のプログラムがあったのかもしれません。\n";
 
 // The backup name already exists ...
 constexpr std::string_view backup_exists_text = "  %sは既にあります。\n";

@@ -94,8 +94,9 @@ int open_input(const std::string& path);
 int duplicate(int fd);
 
 // Keeps a second TEKO off the open file `fd` until it is closed, without
-// keeping other programs from reading it. 0 when locked, or when the file
-// system cannot lock; EWOULDBLOCK when another process holds the lock;
+// keeping other programs from reading it. 0 when locked; EWOULDBLOCK when
+// another program (another TEKO among them) holds a lock on the file;
+// ENOLCK when the file system has no locks, and the run goes on without;
 // otherwise the error.
 int lock_input(int fd);
 
@@ -130,6 +131,10 @@ struct WorkFile {
     int directory = -1;         // the directory it lies in, where the system has such handles
     std::string hidden_name;    // its name in that directory while it has one
     std::string directory_path; // the same directory as a path, for messages
+    // The input could not be locked (the file system has no locks): a
+    // backup name found on the input is then no leftover of this run's kind
+    // but may be another run's, made a moment ago.
+    bool unlocked = false;
 };
 
 // What create_work_file could not carry over from the input; what it could

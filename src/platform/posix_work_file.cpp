@@ -502,10 +502,13 @@ PlaceResult place(WorkFile& work, const std::string& target, const std::string& 
     if (error == 0)
         return placed_by_exchange(work, target, backup, input, written, true);
     // A backup name that is already the input's (left by a run that ended
-    // right after making it) is as good as a new one.
+    // right after making it) is as good as a new one. Without locks it may
+    // be the link of another run at work on the same log now, whose placing
+    // would go wrong under this one's: then the first to make it places.
     if (error == EEXIST)
-        return name_reaches(work.directory, backup, input) ? placed_by_exchange(work, target, backup, input, written, false)
-                                                          : PlaceResult{PlaceStep::backup_taken, error, {}};
+        return !work.unlocked && name_reaches(work.directory, backup, input)
+                   ? placed_by_exchange(work, target, backup, input, written, false)
+                   : PlaceResult{PlaceStep::backup_taken, error, {}};
     if (links_unusable(error))
         return placed_by_renames(work, target, backup);
     return {PlaceStep::backup_failed, error, {}};
