@@ -37,6 +37,18 @@ constexpr std::string_view both_in_place_text = "  %sと %s はできていま�
 constexpr std::string_view output_is_file_text = "標準出力が %s と同じファイルなので処理できません\n";
 constexpr std::string_view errors_into_file_text = "標準エラー出力が %s と同じファイルなので処理できません\n";
 
+// A name of the call is the pattern file of the call ...
+constexpr std::string_view pattern_file_is_input_text =
+    "%sはこの呼び出しのパターンファイルなので、処理するファイルには指定できません。どのファイルも変更していません\n";
+
+// ... given with -f: how a name that begins with "-f" is written.
+constexpr std::string_view pattern_file_given_text =
+    "  パターンファイルは -f %s で指定されています。名前が - で始まるファイルは -- の後に書くか、./ を付けて指定して下さい\n";
+
+// There was not memory enough to go on: the logs not yet replaced are as
+// they were, and no work file is left.
+constexpr std::string_view out_of_memory_text = "メモリが足りないので中止しました。置き換えていないファイルは変更していません\n";
+
 // The input's backup name is its own name.
 constexpr std::string_view input_is_own_backup_text = "%sはバックアップと同じ名前になるので処理できません。\n";
 

@@ -70,6 +70,27 @@ void say_usage_error(RunState& state, const CallOptions& options)
         console_warn(state.console, standard_input_among_names_text, {help_command});
 }
 
+// False, said, when a name of the call reaches the pattern file: its text
+// would be cleaned against itself, and the logs after it matched against
+// a log's lines.
+bool pattern_file_is_no_input(RunState& state, const CallOptions& options, const std::vector<std::string>& names)
+{
+    if (!state.pattern_identity_known)
+        return true;
+    for (const std::string& name : names) {
+        platform::FileIdentity input;
+        std::string target = platform::final_target(name);
+        if (target.empty() || !platform::path_identity(target.c_str(), input) ||
+            !platform::same_file(input, state.pattern_identity))
+            continue;
+        console_warn(state.console, pattern_file_is_input_text, {SystemName{name}});
+        if (options.pattern_file)
+            console_warn(state.console, pattern_file_given_text, {SystemName{*options.pattern_file}});
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Outcome run_filter(RunState& state, int argument_count, char** arguments)
@@ -104,6 +125,8 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
     // Once for the whole call: every run uses the same entries, and a file
     // that cannot be used stops the call before any name is touched.
     if (!load_pattern_file(state, place))
+        return Outcome::failed;
+    if (!standard_input && !pattern_file_is_no_input(state, options, names))
         return Outcome::failed;
     if (standard_input)
         return filter_standard_input(state, options.dry_run);

@@ -232,6 +232,11 @@ std::size_t work_files_held_at_once();
 // Closes and removes the work file; 0 or the error of the removal.
 int discard_work_file(WorkFile& work);
 
+// Removes every work file not yet placed, as an interrupt would, for a call
+// that cannot go on and ends at once: what is only in them is lost, and
+// the inputs they were made from are as they were.
+void remove_work_files_left();
+
 // When `path` does not exist, the name of the one entry of its directory that
 // equals it ignoring ASCII case; otherwise, or when there is none, `path`.
 std::string match_name_ignoring_case(const std::string& path);

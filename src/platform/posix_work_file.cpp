@@ -64,9 +64,10 @@ sigset_t interrupt_set()
     return set;
 }
 
-void remove_on_interrupt(int signal)
+// Only the files this call made: each name must still reach its file.
+// Async-signal-safe calls only.
+void remove_armed()
 {
-    // Only the files this call made: each name must still reach its file.
     for (ArmedFile& file : armed) {
         struct stat named;
         struct stat written;
@@ -75,6 +76,11 @@ void remove_on_interrupt(int signal)
             named.st_dev == written.st_dev && named.st_ino == written.st_ino)
             ::unlinkat(file.directory, file.name, 0);
     }
+}
+
+void remove_on_interrupt(int signal)
+{
+    remove_armed();
     // SA_RESETHAND gave the signal back its default action; raised again, it
     // ends the process once this handler returns, as it would have at first.
     ::raise(signal);
@@ -669,6 +675,12 @@ int discard_work_file(WorkFile& work)
     int error = work.fd >= 0 ? remove_work_name(work) : 0;
     close_work(work);
     return error;
+}
+
+void remove_work_files_left()
+{
+    SignalsHeld held;
+    remove_armed();
 }
 
 void hold_interrupts_in_this_thread()
