@@ -255,9 +255,11 @@ TEST(PatternFile, an_allocation_failing_mid_call_leaves_every_log_whole_and_noth
             scratch.write(log, log_text);
         std::vector<std::string> arguments = {"-q"};
         arguments.insert(arguments.end(), logs.begin(), logs.end());
-        result = scratch.run(arguments, {.environment = shim({"TEKO_SHIM_NO_TMPFILE=1",
-                                                               "TEKO_SHIM_MALLOC_FAILS=" + std::to_string(failing) +
-                                                                   ",65536"})});
+        result = scratch.run(arguments, {.environment = {std::string("LD_PRELOAD=") + TEKO_CALL_SHIM + ":" +
+                                                             TEKO_MALLOC_SHIM,
+                                                         "TEKO_SHIM_NO_TMPFILE=1",
+                                                         "TEKO_SHIM_MALLOC_FAILS=" + std::to_string(failing) +
+                                                             ",65536"}});
         std::set<std::string> names = names_but_hidden_ones(scratch.work());
         std::set<std::string> expected = {logs.begin(), logs.end()};
         for (const std::string& log : logs) {

@@ -12,7 +12,6 @@
 //   TEKO_SHIM_LOG=path             one line per call below
 //   TEKO_SHIM_KILL_AFTER=n         SIGKILL right after the n-th of the calls below returns
 //   TEKO_SHIM_NO_LOCKS=1           flock and the lock commands of fcntl fail with ENOLCK, as on NFS without its lock service
-//   TEKO_SHIM_MALLOC_FAILS=n,size  the n-th malloc of at least size bytes fails, as when memory runs out
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -278,32 +277,6 @@ int fcntl(int fd, int command, ...)
     using Fcntl = int (*)(int, int, ...);
     static Fcntl real = next<Fcntl>("fcntl64") != nullptr ? next<Fcntl>("fcntl64") : next<Fcntl>("fcntl");
     return real(fd, command, argument);
-}
-
-// Through the C library's own allocator, which needs no lookup: a lookup
-// may itself allocate. getenv allocates nothing.
-void* __libc_malloc(std::size_t size);
-
-void* malloc(std::size_t size)
-{
-    static std::atomic<long> counted{0};
-    static long fail_at = -1;
-    static std::size_t at_least = 0;
-    static bool read = false;
-    if (!read) {
-        read = true;
-        if (const char* setting = std::getenv("TEKO_SHIM_MALLOC_FAILS")) {
-            char* rest = nullptr;
-            fail_at = std::strtol(setting, &rest, 10);
-            if (rest != nullptr && *rest == ',')
-                at_least = std::strtoul(rest + 1, nullptr, 10);
-        }
-    }
-    if (fail_at > 0 && size >= at_least && ++counted == fail_at) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    return __libc_malloc(size);
 }
 
 }  // extern "C"
