@@ -197,7 +197,8 @@ void read_utf16(RunState& state, std::uint64_t offset, bool big_endian, PatternR
         pending_high = 0;
         line_has_units = false;
     };
-    // The unit, or false once the text has ended.
+    // Takes one unit; false once the text has ended, or an entry has grown
+    // too long to be taken.
     auto take_unit = [&](std::uint32_t code) {
         line_has_units = true;
         if (code >= 0xDC00 && code <= 0xDFFF && pending_high != 0) {

@@ -165,10 +165,17 @@ TEST(Lock, without_locks_two_runs_at_once_leave_one_result_and_nothing_hidden)
         Running first(scratch, {"-q", "a.LOG"}, options);
         Running second(scratch, {"-q", "a.LOG"}, options);
         RunResult results[] = {first.finish(), second.finish()};
+        // A run that began after the other had placed finds nothing to
+        // delete, and ends in 0 as well.
+        const std::string deleted = shift_jis("行が一致し削除しました。");
+        const std::string nothing = console(shift_jis("\r\n  削除対象行はありませんでした。\r\n"));
         int placed = 0;
         for (const RunResult& result : results) {
             if (result.status == 0) {
-                ++placed;
+                if (result.out.find(deleted) != std::string::npos)
+                    ++placed;
+                else
+                    EXPECT_EQ(result.out, nothing) << round;
                 EXPECT_EQ(result.err, "") << round;
             } else {
                 EXPECT_TRUE(result.status == 255 || result.status == 1) << round << ": " << result.status;

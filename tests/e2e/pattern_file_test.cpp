@@ -31,14 +31,6 @@ std::string utf16(const std::u16string& text, bool big_endian, bool marked)
     return bytes;
 }
 
-std::set<std::string> names_but_hidden_ones(const fs::path& directory)
-{
-    std::set<std::string> names = names_in(directory);
-    for (const std::string& name : names)
-        EXPECT_NE(name.rfind(".teko-", 0), 0u) << "a work file is left: " << name;
-    return names;
-}
-
 TEST(PatternFile, that_cannot_work_is_said_in_a_dry_run_as_in_a_real_one)
 {
     const std::string mebibyte(std::size_t{1} << 20, 'x');
@@ -166,6 +158,14 @@ TEST(PatternFile, that_is_also_a_log_of_the_call_is_refused_before_anything_is_w
 }
 
 #if !defined(TEKO_SANITIZED)
+std::set<std::string> names_but_hidden_ones(const fs::path& directory)
+{
+    std::set<std::string> names = names_in(directory);
+    for (const std::string& name : names)
+        EXPECT_NE(name.rfind(".teko-", 0), 0u) << "a work file is left: " << name;
+    return names;
+}
+
 std::vector<std::string> shim(std::vector<std::string> settings)
 {
     settings.push_back(std::string("LD_PRELOAD=") + TEKO_CALL_SHIM);
