@@ -699,8 +699,12 @@ PlaceResult place(Placing& p)
 
     // In a directory that ignores case (ext4 with casefold, vfat), the
     // backup name of x.sav is x.sav itself, which a file of one link shows:
-    // it is no backup, and taking it for one would lose the input.
-    if (before.status.st_nlink < 2 && name_reaches(work.directory, p.backup, p.input))
+    // it is no backup, and taking it for one would lose the input. Only
+    // where the input's own name still reaches it: a file of one link under
+    // the backup name alone is the input placed by another run meanwhile,
+    // which the steps below say as a change.
+    if (before.status.st_nlink < 2 && name_reaches(work.directory, p.backup, p.input) &&
+        name_reaches(work.directory, p.target, p.input))
         return {PlaceStep::input_is_backup, 0, {}};
 
     int error = link_input(p.input_fd, work.directory, p.target, p.backup);
