@@ -352,7 +352,7 @@ TEST(WorkFile, a_file_system_that_fills_up_mid_log_leaves_the_log_as_it_was)
                                   std::to_string(lines + 3) + ": " + std::string(70, ' ') + "\r\n"));
     EXPECT_EQ(result.err, console(shift_jis("削除後のテキストを書き込めません（" + disk_full_reason + "）。\r\n  ") + name +
                                   shift_jis("は変更していません。\r\n")));
-    EXPECT_TRUE(read_file(logs.path() / "a.LOG") == large);
+    EXPECT_TRUE(same_bytes(read_file(logs.path() / "a.LOG"), large));
     EXPECT_EQ(names_in(logs.path()), std::set<std::string>{"a.LOG"});
 }
 

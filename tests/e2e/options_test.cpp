@@ -75,7 +75,7 @@ TEST(Options, a_usage_error_is_said_on_standard_error_and_nothing_is_done)
         EXPECT_EQ(result.err, console(c.said)) << testing::PrintToString(c.arguments);
         EXPECT_EQ(scratch.read("a.LOG"), log_text);
         EXPECT_EQ(scratch.read("b.LOG"), log_text);
-        EXPECT_FALSE(scratch.exists("a.SAV") || scratch.exists("b.SAV") || scratch.exists("teko.out"));
+        EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "b.LOG"}));
     }
 }
 
@@ -345,7 +345,7 @@ TEST(StandardInput, is_filtered_to_standard_output_with_the_report_on_standard_e
             std::string summary_said = dry_run ? shift_jis("\r\n  2 行が一致しました。実行すると削除されます。\r\n") : summary;
             EXPECT_EQ(result.err, console(report_lines + summary_said)) << pipe << dry_run;
             EXPECT_EQ(scratch.read("in.LOG"), text);
-            EXPECT_FALSE(scratch.exists("teko.out") || scratch.exists("in.SAV"));
+            EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"in.LOG"}) << pipe << dry_run;
         }
     }
 }

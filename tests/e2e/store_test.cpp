@@ -58,7 +58,13 @@ TEST(Store, each_name_is_cleaned_in_turn_under_its_header)
                 EXPECT_EQ(scratch.read(backup), log_text) << name;
             }
         }
-        EXPECT_FALSE(scratch.exists("teko.out"));
+        std::set<std::string> left;
+        for (const std::string& name : c.names) {
+            left.insert(name);
+            if (name != "plain.LOG")
+                left.insert(name.substr(0, name.find('.')) + ".SAV");
+        }
+        EXPECT_EQ(names_in(scratch.work()), left);
     }
 }
 
@@ -87,7 +93,7 @@ TEST(Store, a_name_that_cannot_be_opened_is_said_and_the_next_goes_on)
         }
         EXPECT_EQ(scratch.read("a.LOG"), filtered);
         EXPECT_EQ(scratch.read("c.LOG"), filtered);
-        EXPECT_FALSE(scratch.exists("teko.out"));
+        EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV", "c.LOG", "c.SAV", "folder", "pipe"})) << missing;
     }
 }
 
@@ -148,9 +154,18 @@ TEST(Store, exit_status_is_1_for_any_failure_then_255_for_any_unplaced_file)
             if (*kind == 'k')
                 scratch.write(stem + ".SAV", "older backup\r\n");
         }
+        // Cleaned logs and old backups have their backups; the others none.
+        std::set<std::string> left;
+        for (std::size_t at = 0; at < names.size(); ++at) {
+            char kind = kinds[at];
+            if (kind != 'm')
+                left.insert(names[at]);
+            if (kind == 'c' || kind == 'k')
+                left.insert(std::to_string(at) + kind + ".SAV");
+        }
         RunResult result = scratch.run(names);
         EXPECT_EQ(result.status, status) << kinds;
-        EXPECT_FALSE(scratch.exists("teko.out")) << kinds;
+        EXPECT_EQ(names_in(scratch.work()), left) << kinds;
     }
 }
 
