@@ -1,5 +1,6 @@
 // Calls on the log and the work file that fail (through the preloaded shim):
-// a read in the middle of the log or at its end, a close, an fstat. A run
+// a read in the middle of the log or at its end, a write to a full disk, a
+// close, an fstat. A run
 // whose input could not be read whole must end with status 1 and the log as
 // it was, and every word it says must be true of the files left.
 #include <gtest/gtest.h>
@@ -154,6 +155,43 @@ TEST(ReadError, of_standard_input_says_the_output_is_incomplete)
     EXPECT_TRUE(report_cut_short(result.err.substr(0, result.err.size() - console(said).size()), console(report_of(16384))));
     EXPECT_TRUE(same_bytes(scratch.read("in.LOG"), log_text));
     EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"in.LOG"});
+}
+
+// The disk fills while the work file is written: the run fails with status
+// 1 and the log is left as it was, alone. What the report said is a start of
+// the whole run's, without the summary.
+TEST(WriteError, in_the_middle_of_the_log_ends_the_run_with_status_1_and_the_log_whole)
+{
+    if (windows_program)
+        GTEST_SKIP() << "the shim is preloaded into Linux programs";
+    struct Case {
+        const char* what;
+        int groups;
+        std::vector<std::string> settings;
+    };
+    // The cleaned text of 1 MiB is 880 KiB, of 4.5 MiB (which the program's
+    // second thread writes) 3.9 MiB.
+    const Case cases[] = {
+        {"after 256 KiB", 16384, {"TEKO_SHIM_WRITE_FAILS=#*", "TEKO_SHIM_WRITE_FAILS_FROM=262144"}},
+        {"at the first byte", 16384, {"TEKO_SHIM_WRITE_FAILS=#*"}},
+        {"after 256 KiB, named work file", 16384,
+         {"TEKO_SHIM_NO_TMPFILE=1", "TEKO_SHIM_WRITE_FAILS=.teko-*", "TEKO_SHIM_WRITE_FAILS_FROM=262144"}},
+        {"after 3 MiB of a log the second thread writes", 73728,
+         {"TEKO_SHIM_WRITE_FAILS=#*", "TEKO_SHIM_WRITE_FAILS_FROM=3145728"}},
+    };
+    const std::string write_failed =
+        shift_jis("削除後のテキストを書き込めません（" + disk_full_reason + "）。\r\n") + unchanged("a.LOG");
+    for (const Case& c : cases) {
+        Scratch scratch;
+        const std::string log_text = log_of(c.groups);
+        scratch.write("a.LOG", log_text);
+        RunResult result = scratch.run({"a.LOG"}, {.environment = shim(c.settings)});
+        EXPECT_EQ(result.status, 1) << c.what;
+        EXPECT_TRUE(report_cut_short(result.out, console(report_of(c.groups)))) << c.what;
+        EXPECT_EQ(result.err, console(write_failed)) << c.what;
+        EXPECT_TRUE(same_bytes(scratch.read("a.LOG"), log_text)) << c.what;
+        EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"}) << c.what;
+    }
 }
 
 // A close that fails on the work file may be a write the file system could

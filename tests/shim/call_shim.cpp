@@ -11,6 +11,8 @@
 //   TEKO_SHIM_SAME_ENTRY=b=a       the name b is the entry a, as in a directory that ignores case
 //   TEKO_SHIM_READ_FAILS=a,b*      read of a file so named fails with EIO, from the offset below on
 //   TEKO_SHIM_READ_FAILS_FROM=n    ... at file offset n or later (default 0), or at the file's end (n=end)
+//   TEKO_SHIM_WRITE_FAILS=a,b*     write to a file so named fails with ENOSPC, as on a full disk, ...
+//   TEKO_SHIM_WRITE_FAILS_FROM=n   ... once it would reach file offset n (default 0): the bytes before n are written
 //   TEKO_SHIM_CLOSE_FAILS=a,b*     close of a file so named closes it and then says EIO, as NFS may
 //   TEKO_SHIM_FSTAT_FAILS=a,b*     fstat of a file so named fails with EIO
 // (a,b*: the last part of the name the descriptor was opened under, or,
@@ -262,6 +264,21 @@ ssize_t read(int fd, void* buffer, size_t size)
         return -1;
     }
     return next<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, size);
+}
+
+ssize_t write(int fd, const void* data, size_t size)
+{
+    if (fd_listed("TEKO_SHIM_WRITE_FAILS", fd)) {
+        const char* from = std::getenv("TEKO_SHIM_WRITE_FAILS_FROM");
+        off_t room = (from == nullptr ? 0 : std::atoll(from)) - lseek(fd, 0, SEEK_CUR);
+        if (room <= 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        if (static_cast<size_t>(room) < size)
+            size = static_cast<size_t>(room);
+    }
+    return next<ssize_t (*)(int, const void*, size_t)>("write")(fd, data, size);
 }
 
 // Linux closes the descriptor whatever close reports.
