@@ -301,7 +301,7 @@ TEST(WorkFile, failed_write_keeps_the_input_and_removes_the_work_file)
         EXPECT_EQ(result.err, message) << c.limit;
         EXPECT_EQ(result.out.find(console(shift_jis("行が一致し"))), std::string::npos) << c.limit << ": no summary";
         EXPECT_EQ(result.out.find(console(shift_jis("削除対象行"))), std::string::npos) << c.limit << ": no summary";
-        EXPECT_EQ(scratch.read("a.LOG"), big) << c.limit;
+        EXPECT_TRUE(same_bytes(scratch.read("a.LOG"), big)) << c.limit;
         EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"}) << c.limit;
     }
 }
