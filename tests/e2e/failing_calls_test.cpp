@@ -14,11 +14,6 @@
 namespace teko::e2e {
 namespace {
 
-const std::string small_log = "first\r\n>next\r\n\r\nlast\r\n";
-const std::string small_filtered = "first\r\nlast\r\n";
-const std::string small_report = "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n";
-const std::string small_cleaned = small_report + shift_jis("\r\n  2 行が一致し削除しました。\r\n");
-
 // A prompt, its blank line and a kept line: 64 bytes, so that the blocks
 // the program reads end between groups or inside them alike.
 const std::string kept_line = std::string(53, 'k') + "\r\n";
@@ -83,8 +78,8 @@ TEST(ReadError, in_the_middle_of_the_log_or_at_its_end_ends_the_run_with_status_
     };
     for (const Case& c : cases) {
         Scratch scratch;
-        const std::string log_text = log_of(c.groups);
-        scratch.write("a.LOG", log_text);
+        const std::string text = log_of(c.groups);
+        scratch.write("a.LOG", text);
         std::vector<std::string> settings = c.settings;
         settings.push_back("TEKO_SHIM_READ_FAILS=a.LOG");
         std::vector<std::string> arguments = {"a.LOG"};
@@ -96,7 +91,7 @@ TEST(ReadError, in_the_middle_of_the_log_or_at_its_end_ends_the_run_with_status_
         // Said to be unchanged, and it is, with nothing beside it; the dry
         // run never changes anything and says only what failed.
         EXPECT_EQ(result.err, console(cannot_read("a.LOG") + (c.dry_run ? "" : unchanged("a.LOG")))) << c.what;
-        EXPECT_TRUE(same_bytes(scratch.read("a.LOG"), log_text)) << c.what;
+        EXPECT_TRUE(same_bytes(scratch.read("a.LOG"), text)) << c.what;
         EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"}) << c.what;
     }
 }
@@ -107,16 +102,16 @@ TEST(ReadError, of_one_log_among_several_leaves_it_whole_and_the_others_are_clea
         GTEST_SKIP() << "the shim is preloaded into Linux programs";
     for (const char* from : {"262144", "end"}) {
         Scratch scratch;
-        const std::string log_text = log_of(16384);
-        scratch.write("a.LOG", small_log);
-        scratch.write("b.LOG", log_text);
-        scratch.write("c.LOG", small_log);
+        const std::string text = log_of(16384);
+        scratch.write("a.LOG", log_text);
+        scratch.write("b.LOG", text);
+        scratch.write("c.LOG", log_text);
         RunResult result = scratch.run(
             {"a.LOG", "b.LOG", "c.LOG"},
             {.environment = shim({"TEKO_SHIM_READ_FAILS=b.LOG", std::string("TEKO_SHIM_READ_FAILS_FROM=") + from})});
         EXPECT_EQ(result.status, 1) << from;
-        const std::string before = console("a.LOG:\r\n" + small_cleaned + "b.LOG:\r\n");
-        const std::string after = console("c.LOG:\r\n" + small_cleaned);
+        const std::string before = console("a.LOG:\r\n" + cleaned + "b.LOG:\r\n");
+        const std::string after = console("c.LOG:\r\n" + cleaned);
         ASSERT_GE(result.out.size(), before.size() + after.size()) << from;
         EXPECT_EQ(result.out.substr(0, before.size()), before) << from;
         EXPECT_EQ(result.out.substr(result.out.size() - after.size()), after) << from;
@@ -124,10 +119,10 @@ TEST(ReadError, of_one_log_among_several_leaves_it_whole_and_the_others_are_clea
                                      console(report_of(16384))))
             << from;
         EXPECT_EQ(result.err, console(cannot_read("b.LOG") + unchanged("b.LOG"))) << from;
-        EXPECT_TRUE(same_bytes(scratch.read("b.LOG"), log_text)) << from;
+        EXPECT_TRUE(same_bytes(scratch.read("b.LOG"), text)) << from;
         for (const char* name : {"a", "c"}) {
-            EXPECT_EQ(scratch.read(std::string(name) + ".LOG"), small_filtered) << from << ": " << name;
-            EXPECT_EQ(scratch.read(std::string(name) + ".SAV"), small_log) << from << ": " << name;
+            EXPECT_EQ(scratch.read(std::string(name) + ".LOG"), filtered) << from << ": " << name;
+            EXPECT_EQ(scratch.read(std::string(name) + ".SAV"), log_text) << from << ": " << name;
         }
         EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV", "b.LOG", "c.LOG", "c.SAV"})) << from;
     }
@@ -138,8 +133,8 @@ TEST(ReadError, of_standard_input_says_the_output_is_incomplete)
     if (windows_program)
         GTEST_SKIP() << "the shim is preloaded into Linux programs";
     Scratch scratch;
-    const std::string log_text = log_of(16384);
-    scratch.write("in.LOG", log_text);
+    const std::string text = log_of(16384);
+    scratch.write("in.LOG", text);
     RunResult result = scratch.run(
         {"-"}, {.environment = shim({"TEKO_SHIM_READ_FAILS=in.LOG", "TEKO_SHIM_READ_FAILS_FROM=262144"}),
                 .input = (scratch.work() / "in.LOG").string()});
@@ -148,12 +143,12 @@ TEST(ReadError, of_standard_input_says_the_output_is_incomplete)
     std::string kept;
     while (kept.size() < result.out.size())
         kept += kept_line;
-    EXPECT_LT(result.out.size(), log_text.size());
+    EXPECT_LT(result.out.size(), text.size());
     EXPECT_TRUE(same_bytes(result.out, kept.substr(0, result.out.size())));
     const std::string said = shift_jis("標準入力を読み込めません（Input/output error）。標準出力への出力は不完全です\r\n");
     ASSERT_TRUE(result.err.ends_with(console(said))) << result.err.size() << " bytes on standard error";
     EXPECT_TRUE(report_cut_short(result.err.substr(0, result.err.size() - console(said).size()), console(report_of(16384))));
-    EXPECT_TRUE(same_bytes(scratch.read("in.LOG"), log_text));
+    EXPECT_TRUE(same_bytes(scratch.read("in.LOG"), text));
     EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"in.LOG"});
 }
 
@@ -183,13 +178,13 @@ TEST(WriteError, in_the_middle_of_the_log_ends_the_run_with_status_1_and_the_log
         shift_jis("削除後のテキストを書き込めません（" + disk_full_reason + "）。\r\n") + unchanged("a.LOG");
     for (const Case& c : cases) {
         Scratch scratch;
-        const std::string log_text = log_of(c.groups);
-        scratch.write("a.LOG", log_text);
+        const std::string text = log_of(c.groups);
+        scratch.write("a.LOG", text);
         RunResult result = scratch.run({"a.LOG"}, {.environment = shim(c.settings)});
         EXPECT_EQ(result.status, 1) << c.what;
         EXPECT_TRUE(report_cut_short(result.out, console(report_of(c.groups)))) << c.what;
         EXPECT_EQ(result.err, console(write_failed)) << c.what;
-        EXPECT_TRUE(same_bytes(scratch.read("a.LOG"), log_text)) << c.what;
+        EXPECT_TRUE(same_bytes(scratch.read("a.LOG"), text)) << c.what;
         EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"}) << c.what;
     }
 }
@@ -215,14 +210,14 @@ TEST(FailingCalls, a_close_that_fails_on_the_work_file_places_nothing_and_on_the
     };
     for (const Case& c : cases) {
         Scratch scratch;
-        scratch.write("a.LOG", small_log);
+        scratch.write("a.LOG", log_text);
         RunResult result = scratch.run({"a.LOG"}, {.environment = shim(c.settings)});
         EXPECT_EQ(result.status, c.cleaned ? 0 : 1) << c.what;
-        EXPECT_EQ(result.out, console(c.cleaned ? small_cleaned : small_report)) << c.what;
+        EXPECT_EQ(result.out, console(c.cleaned ? cleaned : report_lines)) << c.what;
         EXPECT_EQ(result.err, c.cleaned ? "" : console(write_failed)) << c.what;
-        EXPECT_EQ(scratch.read("a.LOG"), c.cleaned ? small_filtered : small_log) << c.what;
+        EXPECT_EQ(scratch.read("a.LOG"), c.cleaned ? filtered : log_text) << c.what;
         if (c.cleaned) {
-            EXPECT_EQ(scratch.read("a.SAV"), small_log) << c.what;
+            EXPECT_EQ(scratch.read("a.SAV"), log_text) << c.what;
         }
         std::set<std::string> left = {"a.LOG"};
         if (c.cleaned)
@@ -250,12 +245,12 @@ TEST(FailingCalls, an_fstat_that_fails_on_the_log_or_the_work_file_changes_nothi
     };
     for (const Case& c : cases) {
         Scratch scratch;
-        scratch.write("a.LOG", small_log);
+        scratch.write("a.LOG", log_text);
         RunResult result = scratch.run({"a.LOG"}, {.environment = shim({c.setting})});
         EXPECT_EQ(result.status, 1) << c.what;
         EXPECT_EQ(result.out, "") << c.what;
         EXPECT_EQ(result.err, console(c.err)) << c.what;
-        EXPECT_EQ(scratch.read("a.LOG"), small_log) << c.what;
+        EXPECT_EQ(scratch.read("a.LOG"), log_text) << c.what;
         EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"}) << c.what;
     }
 }

@@ -13,8 +13,6 @@
 namespace teko::e2e {
 namespace {
 
-const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
-const std::string filtered = "first\r\nlast\r\n";
 const std::string count_2 = "\r\n  2 行が一致し削除しました。\r\n";
 
 TEST(Backup, takes_the_name_of_the_input_less_its_extension)

@@ -222,6 +222,16 @@ std::string report_line(std::uint64_t number, const std::string& excerpt)
            std::string(70 - std::min<std::size_t>(excerpt.size(), 70), ' ') + "\r\n";
 }
 
+std::string header(const std::string& name)
+{
+    return name + ":\r\n";
+}
+
+std::string backup_of(const std::string& name)
+{
+    return name.substr(0, name.rfind('.')) + ".SAV";
+}
+
 std::string busy_log()
 {
     std::string text;

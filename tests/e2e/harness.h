@@ -186,6 +186,21 @@ inline const std::vector<std::string> named_work_file = {"TEKO_SHIM_NO_TMPFILE=1
 // longer one stands as it is), ": ", the excerpt padded to 70 columns.
 std::string report_line(std::uint64_t number, const std::string& excerpt);
 
+// The small log most tests clean: a prompt and its blank line between two
+// kept lines. What is left of it, its report lines (before console()), the
+// report with its summary, and the summary of a log with nothing to delete.
+inline const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
+inline const std::string filtered = "first\r\nlast\r\n";
+inline const std::string report_lines = report_line(2, ">next") + report_line(3, "");
+inline const std::string cleaned = report_lines + shift_jis("\r\n  2 行が一致し削除しました。\r\n");
+inline const std::string untouched = shift_jis("\r\n  削除対象行はありませんでした。\r\n");
+
+// The header said before each name's report when a call cleans several.
+std::string header(const std::string& name);
+
+// The backup name of a log name: its extension replaced by .SAV.
+std::string backup_of(const std::string& name);
+
 // A log whose report fills the pipe long before its end, so that a test can
 // hold the program in its line loop: a prompt, its blank line and a kept
 // line, busy_prompts times, some 4.4 MB, large enough for the program's

@@ -19,9 +19,6 @@
 namespace teko::e2e {
 namespace {
 
-const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
-const std::string filtered = "first\r\nlast\r\n";
-const std::string report_2 = "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n";
 const std::string count_2 = "\r\n  2 行が一致し削除しました。\r\n";
 
 TEST(StandardStreams, closed_at_start_are_taken_by_the_null_device)
@@ -105,7 +102,7 @@ TEST(Fallback, where_the_file_system_lacks_a_call_the_log_is_still_cleaned)
         scratch.write("a.LOG", log_text);
         RunResult result = scratch.run({"a.LOG"}, {.environment = shim(settings)});
         EXPECT_EQ(result.status, 0) << what;
-        EXPECT_EQ(result.out, console(report_2 + shift_jis(count_2))) << what;
+        EXPECT_EQ(result.out, console(report_lines + shift_jis(count_2))) << what;
         EXPECT_EQ(scratch.read("a.LOG"), filtered) << what;
         EXPECT_EQ(scratch.read("a.SAV"), log_text) << what;
         EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV"})) << what;
@@ -152,7 +149,7 @@ TEST(Fallback, in_a_directory_that_ignores_case_a_backup_name_that_is_the_input_
         }
         RunResult result = scratch.run({"a.sav"}, {.environment = shim(settings)});
         EXPECT_EQ(result.status, 255) << hard_link;
-        EXPECT_EQ(result.out, console(report_2 + shift_jis(count_2))) << hard_link;
+        EXPECT_EQ(result.out, console(report_lines + shift_jis(count_2))) << hard_link;
         EXPECT_EQ(result.err, console(shift_jis("a.savはバックアップと同じ名前になるので処理できません。\r\n"
                                                 "  a.savは変更していません。\r\n"
                                                 "  拡張子を .SAV 以外に変えてから、もう一度実行して下さい。\r\n")))
@@ -220,7 +217,7 @@ TEST(Durability, a_failed_sync_is_said_with_its_reason)
         scratch.write("a.LOG", log_text);
         RunResult result = scratch.run({"a.LOG"}, {.environment = shim({c.setting})});
         EXPECT_EQ(result.status, c.status) << c.setting;
-        EXPECT_EQ(result.out, console(report_2 + shift_jis(c.said))) << c.setting;
+        EXPECT_EQ(result.out, console(report_lines + shift_jis(c.said))) << c.setting;
         EXPECT_EQ(result.err, console(shift_jis(c.said_on_error_stream))) << c.setting;
         EXPECT_EQ(scratch.read("a.LOG"), c.log_holds) << c.setting;
         EXPECT_EQ(scratch.exists("a.SAV") ? scratch.read("a.SAV") : "", c.backup_holds) << c.setting;

@@ -14,9 +14,6 @@
 namespace teko::e2e {
 namespace {
 
-const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
-const std::string filtered = "first\r\nlast\r\n";
-const std::string report_lines = "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n";
 const std::string summary = shift_jis("\r\n  2 行が一致し削除しました。\r\n");
 
 TEST(Options, version_is_one_line_with_status_0)

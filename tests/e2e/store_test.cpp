@@ -12,17 +12,7 @@
 namespace teko::e2e {
 namespace {
 
-const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
-const std::string filtered = "first\r\nlast\r\n";
 const std::string plain_text = "nothing to delete\r\n";
-const std::string report_lines = "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n";
-const std::string cleaned = report_lines + shift_jis("\r\n  2 行が一致し削除しました。\r\n");
-const std::string untouched = shift_jis("\r\n  削除対象行はありませんでした。\r\n");
-
-std::string header(const std::string& name)
-{
-    return name + ":\r\n";
-}
 
 // A name that cannot be opened, said on standard error with the reason.
 std::string cannot_open_because(const std::string& name, const std::string& reason)

@@ -18,21 +18,6 @@
 namespace teko::e2e {
 namespace {
 
-const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
-const std::string filtered = "first\r\nlast\r\n";
-const std::string report_lines = "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n";
-const std::string cleaned = report_lines + shift_jis("\r\n  2 行が一致し削除しました。\r\n");
-const std::string untouched = shift_jis("\r\n  削除対象行はありませんでした。\r\n");
-
-std::string header(const std::string& name)
-{
-    return name + ":\r\n";
-}
-
-std::string backup_of(const std::string& name)
-{
-    return name.substr(0, name.rfind('.')) + ".SAV";
-}
 
 // The lines of the shim's log of calls.
 std::vector<std::string> calls_in(const fs::path& log)
