@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -212,5 +213,9 @@ inline const std::string busy_kept = std::string(100, 'k') + "\r\n";
 inline constexpr std::size_t output_mid_run = 1 << 20;
 std::string busy_log();
 std::string busy_filtered();
+
+// Every file under `directory`, by relative path, with its bytes ("-> " and
+// its target for a link, "(directory)" for a directory).
+std::map<std::string, std::string> tree_of(const fs::path& directory);
 
 }  // namespace teko::e2e
