@@ -262,14 +262,30 @@ TEST(PatternFile, an_allocation_failing_mid_call_leaves_every_log_whole_and_noth
                                                              ",65536"}});
         std::set<std::string> names = names_but_hidden_ones(scratch.work());
         std::set<std::string> expected = {logs.begin(), logs.end()};
+        // A log's summary, under its name, said that lines were deleted.
+        auto said_deleted = [&](const std::string& log) {
+            std::size_t from = result.out.find(console(log + ":\n"));
+            if (from == std::string::npos)
+                return false;
+            std::size_t to = result.out.find(".LOG:", from + log.size() + 1);
+            return result.out.substr(from, to - from).find(shift_jis("行が一致し削除しました")) != std::string::npos;
+        };
         for (const std::string& log : logs) {
             std::string backup = fs::path(log).replace_extension(".SAV").string();
             if (names.count(backup) != 0) {
                 expected.insert(backup);
                 EXPECT_EQ(scratch.read(log), filtered) << failing << log;
                 EXPECT_EQ(scratch.read(backup), log_text) << failing << log;
+                EXPECT_TRUE(said_deleted(log)) << failing << log;
             } else {
                 EXPECT_EQ(scratch.read(log), log_text) << failing << log;
+                // A summary out for a log that was not replaced is followed
+                // by the word that it was not.
+                if (said_deleted(log)) {
+                    EXPECT_NE(result.err.find(console(shift_jis("  " + log + "は変更していません。\n"))),
+                              std::string::npos)
+                        << failing << log << ": " << result.err;
+                }
             }
         }
         EXPECT_EQ(names, expected) << failing;
