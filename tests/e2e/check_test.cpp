@@ -164,6 +164,26 @@ TEST(Check, prints_a_name_as_given_whatever_the_locale)
     EXPECT_EQ(scratch.read(name), log_text);
 }
 
+TEST(Check, on_a_terminal_shows_a_name_without_the_bytes_a_terminal_acts_on)
+{
+    if (windows_program)
+        GTEST_SKIP() << "a terminal of the host";
+    if (!fs::exists("/usr/bin/script"))
+        GTEST_SKIP() << "script(1) gives the run a terminal (util-linux)";
+    // An escape sequence in a name would clear the screen of whoever reads
+    // the list there; a pipe still gets the name's bytes.
+    const std::string name = "e\x1b[2J.LOG";
+    Scratch scratch;
+    scratch.write(name, log_text);
+    std::string command = "'" + scratch.program().string() + "' -c -- e*.LOG";
+    RunResult shown = scratch.run({"-qec", command, "/dev/null"}, {.program = "/usr/bin/script"});
+    EXPECT_EQ(shown.status, 2);
+    EXPECT_EQ(shown.out, "e?[2J.LOG\r\n");  // the terminal's own line end
+    RunResult piped = scratch.run({"-c", name});
+    EXPECT_EQ(piped.out, name + "\n");
+    EXPECT_EQ(scratch.read(name), log_text);
+}
+
 TEST(Check, a_standard_output_that_fails_fails_the_check)
 {
     // Full: the first name cannot be written, and nothing more is tried.
