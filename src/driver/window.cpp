@@ -103,6 +103,8 @@ void place_window(RunState& state, PlacingWindow& window)
     // ended, so the first sync finds most of it written and one journal
     // commit serves many runs.
     sync_work_files(window, write_errors);
+    // The interrupting signals wait once for all the placings, not for each.
+    platform::hold_interrupts();
     for (std::size_t at = 0; at < count; ++at) {
         RunFiles& run = window.runs[at];
         if (write_errors[at] != 0) {
@@ -114,6 +116,7 @@ void place_window(RunState& state, PlacingWindow& window)
         run.held_input = -1;
         results[at] = platform::place_work_file(run.work, run.input_name, run.backup_name, held, run.input, false);
     }
+    platform::release_interrupts();
     // Then the names, once per directory: the sync made for the first run
     // placed in a directory covers the later ones there, all placed by then.
     auto placed = [&](std::size_t at) { return write_errors[at] == 0 && placed_step(results[at].step); };
