@@ -42,14 +42,20 @@ struct TextWriter {
     std::string* memory = nullptr;     // the sink when fd is -1
     std::unique_ptr<unsigned char[]> block;
     std::size_t block_size = 0;
+    std::size_t block_capacity = 0;    // bytes block is made for: kept from one file to the next
     std::size_t used = 0;
     int error = 0;
     WrittenBytes counts;
     std::unique_ptr<WriteBehind, WriteBehindEnd> behind;
 };
 
-// Takes over an open descriptor.
+// Takes over an open descriptor. The block is the one kept from the file
+// before where that is large enough.
 void open_text_writer(TextWriter& writer, int fd, std::size_t block_size = writer_block_size);
+
+// The block for a work file of at most `size` bytes (those of its input):
+// no larger than that, nor than writer_block_size, nor smaller than a page.
+std::size_t writer_block_for(std::uint64_t size);
 
 // Appends everything written to `sink`, flushing every `block_size` bytes.
 void open_memory_writer(TextWriter& writer, std::string& sink,
