@@ -14,9 +14,6 @@
 namespace teko::e2e {
 namespace {
 
-const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
-const std::string filtered = "first\r\nlast\r\n";
-const std::string report_lines = "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n";
 const std::string summary = shift_jis("\r\n  2 行が一致し削除しました。\r\n");
 
 TEST(Options, version_is_one_line_with_status_0)
@@ -75,7 +72,7 @@ TEST(Options, a_usage_error_is_said_on_standard_error_and_nothing_is_done)
         EXPECT_EQ(result.err, console(c.said)) << testing::PrintToString(c.arguments);
         EXPECT_EQ(scratch.read("a.LOG"), log_text);
         EXPECT_EQ(scratch.read("b.LOG"), log_text);
-        EXPECT_FALSE(scratch.exists("a.SAV") || scratch.exists("b.SAV") || scratch.exists("teko.out"));
+        EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "b.LOG"}));
     }
 }
 
@@ -345,7 +342,7 @@ TEST(StandardInput, is_filtered_to_standard_output_with_the_report_on_standard_e
             std::string summary_said = dry_run ? shift_jis("\r\n  2 行が一致しました。実行すると削除されます。\r\n") : summary;
             EXPECT_EQ(result.err, console(report_lines + summary_said)) << pipe << dry_run;
             EXPECT_EQ(scratch.read("in.LOG"), text);
-            EXPECT_FALSE(scratch.exists("teko.out") || scratch.exists("in.SAV"));
+            EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"in.LOG"}) << pipe << dry_run;
         }
     }
 }
@@ -389,6 +386,51 @@ TEST(StandardInput, a_closed_standard_output_is_a_failure_not_the_null_device)
     EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（Bad file descriptor）。出力は不完全です\n")));
     EXPECT_EQ(scratch.read("in.LOG"), log_text);
     EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"in.LOG"});
+}
+
+TEST(Options, stand_anywhere_before_a_double_dash_also_under_posixly_correct)
+{
+    // Where POSIXLY_CORRECT ends the options at the first name, "a.LOG -n"
+    // cleans a.LOG for real and then looks for a file named "-n". Each call
+    // must do what the same options written first do without it, to the
+    // byte, and leave the same files.
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> options_first;
+    };
+    const Case cases[] = {
+        {{"a.LOG", "-n"}, {"-n", "a.LOG"}},
+        {{"a.LOG", "--dry-run", "b.LOG"}, {"--dry-run", "a.LOG", "b.LOG"}},
+        {{"a.LOG", "-q", "b.LOG"}, {"-q", "a.LOG", "b.LOG"}},
+        {{"a.LOG", "-fother.cfg"}, {"-fother.cfg", "a.LOG"}},
+        {{"a.LOG", "--", "-n"}, {"--", "a.LOG", "-n"}},
+    };
+    for (const Case& c : cases) {
+        std::string shown = testing::PrintToString(c.arguments);
+        RunResult results[2];
+        std::map<std::string, std::string> trees[2];
+        for (int posixly = 0; posixly < 2; ++posixly) {
+            Scratch scratch;
+            scratch.write("a.LOG", log_text);
+            scratch.write("b.LOG", log_text);
+            scratch.write("-n", log_text);
+            scratch.write("other.cfg", "first\n");
+            results[posixly] = posixly ? scratch.run(c.arguments, {.environment = {"POSIXLY_CORRECT=1"}})
+                                       : scratch.run(c.options_first);
+            trees[posixly] = tree_of(scratch);
+        }
+        EXPECT_EQ(results[1].status, results[0].status) << shown;
+        EXPECT_EQ(results[1].out, results[0].out) << shown;
+        EXPECT_EQ(results[1].err, results[0].err) << shown;
+        EXPECT_EQ(trees[1], trees[0]) << shown;
+    }
+    // And "a.LOG -n" is a dry run: nothing written.
+    Scratch scratch;
+    scratch.write("a.LOG", log_text);
+    RunResult dry = scratch.run({"a.LOG", "-n"}, {.environment = {"POSIXLY_CORRECT=1"}});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(scratch.read("a.LOG"), log_text);
+    EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"});
 }
 
 }  // namespace
