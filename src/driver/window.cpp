@@ -126,12 +126,14 @@ void place_window(RunState& state, PlacingWindow& window)
         RunFiles& run = window.runs[at];
         if (write_errors[at] != 0) {
             release_files(run);
+            progress_ended(state, run.given_name, false);
             continue;
         }
         // The placing closes the input, and its lock with it.
         int held = run.held_input;
         run.held_input = -1;
         results[at] = platform::place_work_file(run.work, run.input_name, run.backup_name, held, run.input, false);
+        progress_ended(state, run.given_name, placed_step(results[at].step));
     }
     // Then the names, once per directory: the sync made for the first run
     // placed in a directory covers the later ones there, all placed by then.
@@ -160,12 +162,14 @@ void place_window(RunState& state, PlacingWindow& window)
         name_errors[at] = name_errors[synced_by[at]];
     }
 
-    // What went wrong, after the window, on standard error: the report of
-    // each run is out by now, and a placing failure must not be mistaken
-    // for a line of a later run's report. Each is headed by the log's name.
+    // Each run's summary, now that it is known whether its lines are gone,
+    // and what went wrong, on standard error: the report of each run is
+    // out by now, and a placing failure must not be mistaken for a line of
+    // a later run's report. Each is headed by the log's name.
     for (std::size_t at = 0; at < count; ++at) {
         const RunFiles& run = window.runs[at];
         Outcome outcome = Outcome::done;
+        say_summary(state, run, placed(at), true);
         if (write_errors[at] != 0) {
             console_warn(state.console, input_header_text, {SystemName{run.input_name}});
             console_warn(state.console, write_failure_text, {SystemName{platform::error_text(write_errors[at])}});
@@ -177,7 +181,9 @@ void place_window(RunState& state, PlacingWindow& window)
                 result = {platform::PlaceStep::not_synced, name_errors[at], {}};
             if (result.step != platform::PlaceStep::placed) {
                 console_warn(state.console, input_header_text, {SystemName{run.input_name}});
-                outcome = say_placing(state.console, run, result);
+                std::string shared =
+                    result.step == platform::PlaceStep::backup_taken ? backup_made_by(state, run.backup_name) : "";
+                outcome = say_placing(state.console, run, result, shared);
             }
         }
         window.placed = worst(window.placed, outcome);

@@ -166,6 +166,18 @@ unsigned processors_in_quota(std::string_view cpu_max);
 // that they reach the one doing the run.
 void hold_interrupts_in_this_thread();
 
+// From now on every signal that would end the process (an interrupt, a
+// limit, a fault) first removes the work files it can and writes the
+// line given to set_interrupt_line to standard error, headed by the
+// signal's name, then ends the process as the signal would. Signals ignored
+// when the program started stay ignored.
+void catch_ending_signals();
+
+// The line said when a signal ends the process, after the signal's name,
+// bytes ready for standard error (its encoding, its line end); "" for none.
+// Copied: the handler reads only memory of its own.
+void set_interrupt_line(std::string_view line);
+
 // Gives the work file the input's times `input` after its last write and
 // starts writing its data back. 0 or the error.
 int stamp_work_file(WorkFile& work, const FileIdentity& input);

@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <random>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -663,11 +664,24 @@ bool delete_on_close(HANDLE handle)
     return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
-BOOL WINAPI remove_on_interrupt(DWORD)
+// The line said when the console's event ends the process; the handler
+// runs on a thread of its own, where a lock may be taken.
+std::mutex interrupt_line_lock;
+std::string interrupt_line;
+
+BOOL WINAPI remove_on_interrupt(DWORD event)
 {
     HANDLE handle = armed.exchange(INVALID_HANDLE_VALUE);
     if (handle != INVALID_HANDLE_VALUE)
         delete_on_close(handle);
+    {
+        std::lock_guard<std::mutex> held(interrupt_line_lock);
+        if (!interrupt_line.empty()) {
+            std::string line = event == CTRL_C_EVENT ? "Ctrl-C" : event == CTRL_BREAK_EVENT ? "Ctrl-Break" : "CTRL_CLOSE_EVENT";
+            line += interrupt_line;
+            write_all(error_descriptor(), line.data(), line.size());
+        }
+    }
     // Not handled: the system ends the process as it would have, and the
     // handle's close deletes the file.
     return FALSE;
@@ -939,6 +953,17 @@ unsigned usable_processors()
 
 // A console's Ctrl-C comes on a thread of its own here, whatever the others do.
 void hold_interrupts_in_this_thread() {}
+
+void catch_ending_signals()
+{
+    catch_interrupts();
+}
+
+void set_interrupt_line(std::string_view line)
+{
+    std::lock_guard<std::mutex> held(interrupt_line_lock);
+    interrupt_line.assign(line);
+}
 
 std::size_t open_file_limit()
 {

@@ -85,6 +85,13 @@ std::vector<std::string> calls_in(const fs::path& log)
 
 const std::vector<std::string> abc = {"a.LOG", "b.LOG", "c.LOG"};
 
+// The summary of a log of the work directory whose two lines matched, as
+// the files on disk say it must read.
+std::string summary_of(const Scratch& scratch, const std::string& name)
+{
+    return shift_jis(summary_on_disk(scratch.work() / name, scratch.work() / backup_of(name), log_text, filtered, 2, name));
+}
+
 // On Windows each run is placed at its end: the console's handler takes away
 // one work file, so no others may wait.
 constexpr char no_window[] = "the Windows program places each run at its end";
@@ -103,7 +110,7 @@ TEST(Window, a_placing_that_fails_is_said_after_the_window_and_every_other_log_i
     const std::vector<Case> cases = {
         {"a taken backup name", {}, true, 255, {"b.LOG"},
          header("b.LOG") + shift_jis("  b.SAVは既にあります。\r\n" + b_unchanged +
-                                     "  b.SAVを移動するか削除してから、もう一度実行して下さい。\r\n")},
+                                     keep_backup_advice("b.SAV"))},
         {"a failed rename", {"TEKO_SHIM_RENAME_FAILS=b.LOG"}, false, 255, {"b.LOG"},
          header("b.LOG") + shift_jis("  削除後のテキストを b.LOG に置けません（Input/output error）。\r\n" + b_unchanged)},
         {"a failed sync of the data", {"TEKO_SHIM_FSYNC_FAILS=file"}, false, 1, {"a.LOG", "b.LOG", "c.LOG"},
@@ -136,8 +143,11 @@ TEST(Window, a_placing_that_fails_is_said_after_the_window_and_every_other_log_i
             options.environment = shim(c.settings);
         RunResult result = scratch.run(abc, options);
         EXPECT_EQ(result.status, c.status) << c.what;
-        // Every run's report and summary come first, as they are made.
-        EXPECT_EQ(result.out, console(header("a.LOG") + cleaned + header("b.LOG") + cleaned + header("c.LOG") + cleaned))
+        // Every run's report comes as it is made; the summaries after the
+        // window is placed, each true of its log.
+        EXPECT_EQ(result.out, console(header("a.LOG") + report_lines + header("b.LOG") + report_lines + header("c.LOG") +
+                                      report_lines + header("a.LOG") + summary_of(scratch, "a.LOG") + header("b.LOG") +
+                                      summary_of(scratch, "b.LOG") + header("c.LOG") + summary_of(scratch, "c.LOG")))
             << c.what;
         EXPECT_EQ(result.err, console(c.err)) << c.what;
         std::set<std::string> expected;
@@ -183,7 +193,7 @@ TEST(Window, an_input_changed_while_its_placing_waits_keeps_its_new_text)
     EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "b.LOG", "b.SAV", "busy.LOG", "busy.SAV"}));
 }
 
-TEST(Window, a_console_that_fails_places_the_runs_whose_summary_was_written_and_not_the_one_under_way)
+TEST(Window, a_console_that_fails_places_the_runs_whose_report_was_written_and_says_them)
 {
     if (windows_program)
         GTEST_SKIP() << no_window;
@@ -198,7 +208,12 @@ TEST(Window, a_console_that_fails_places_the_runs_whose_summary_was_written_and_
     running.close_output();
     RunResult result = running.finish();
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（Broken pipe）。\r\n  busy.LOGは変更していません。\r\n"
+    // Their summaries met the closed pipe: standard error says what became
+    // of them instead.
+    EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（Broken pipe）。\r\n"
+                                            "  a.LOGは 2 行を削除して置き換えました。\r\n"
+                                            "  b.LOGは 2 行を削除して置き換えました。\r\n"
+                                            "  busy.LOGは変更していません。\r\n"
                                             "残りの 1 個のファイルは処理していません\r\n")));
     for (const char* name : {"a.LOG", "b.LOG"}) {
         EXPECT_EQ(scratch.read(name), filtered) << name;
@@ -238,7 +253,15 @@ TEST(Window, a_log_named_again_or_through_a_link_is_placed_before_it_is_read_aga
         }
         RunResult result = scratch.run({"a.LOG", c.second});
         EXPECT_EQ(result.status, 0) << c.what << result.err;
-        EXPECT_EQ(result.out, console(header("a.LOG") + cleaned + header(c.second) + c.out_of_second)) << c.what;
+        // The first run's summary is said when it is placed, before the
+        // second run begins.
+        std::string second = c.out_of_second == untouched ? untouched : report_lines;
+        std::string second_summary = c.out_of_second == untouched ? "" : summary_of(scratch, c.second);
+        EXPECT_EQ(result.out, console(windows_program ? header("a.LOG") + cleaned + header(c.second) + c.out_of_second
+                                                      : header("a.LOG") + report_lines + header("a.LOG") +
+                                                            summary_of(scratch, "a.LOG") + header(c.second) + second +
+                                                            (second_summary.empty() ? "" : header(c.second) + second_summary)))
+            << c.what;
         EXPECT_EQ(scratch.read("a.LOG"), filtered) << c.what;
         EXPECT_EQ(scratch.read("a.SAV"), log_text) << c.what;
         if (c.hard_link) {
