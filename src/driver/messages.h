@@ -99,7 +99,7 @@ constexpr std::string_view move_backup_text =
 
 // ... which an earlier log of this call took as its backup name.
 constexpr std::string_view backup_shared_text =
-    "  %sは、この呼び出しで先に置き換えた %s の元のテキストです。同じバックアップ名になるので、%sはそれを別の名前に変えてから、もう一度実行して下さい。\n";
+    "  %sは、この呼び出しで先に置き換えた %s の元のテキストで、%sとバックアップ名が同じです。残しておくために別の名前に変えてから、もう一度実行して下さい。\n";
 
 // The backup could not be made (reason).
 constexpr std::string_view backup_failure_text = "  バックアップ %s を作れません（%s）。\n";
@@ -182,9 +182,6 @@ constexpr std::string_view input_cleaned_text = "  %sは %d 行を削除して�
 // Standard output failed in a dry run, which changes nothing.
 constexpr std::string_view dry_run_unchanged_text = "  試しの実行（-n）なので、どのファイルも変更していません。\n";
 
-// Standard output was closed when the program started, and its output is
-// what was asked for.
-constexpr std::string_view output_closed_text = "標準出力が閉じられているので出力できません。\n";
 
 // A signal ends the call: the line its handler writes after the signal's
 // name, made of these parts ("SIGINT で中断しました。3 個のファイルを置き換え

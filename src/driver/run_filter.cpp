@@ -4,6 +4,7 @@
 #include "driver/driver.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "driver/messages.h"
@@ -74,11 +75,13 @@ void say_usage_error(RunState& state, const CallOptions& options)
 // For --help, -V and a dry run, whose output is the point: a standard
 // output closed when the program started (now the null device) fails the
 // call, said on standard error.
-bool output_is_open(RunState& state)
+bool output_is_open(RunState& state, bool dry_run = false)
 {
     if (!platform::output_was_closed())
         return true;
-    console_warn(state.console, output_closed_text);
+    console_warn(state.console, console_failure_text, {SystemName{platform::error_text(EBADF)}});
+    if (dry_run)
+        console_warn(state.console, dry_run_unchanged_text);
     return false;
 }
 
@@ -161,7 +164,7 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
         return Outcome::failed;
     if (standard_input)
         return filter_standard_input(state, options.dry_run);
-    if (options.dry_run && !output_is_open(state))
+    if (options.dry_run && !output_is_open(state, true))
         return Outcome::failed;
     if (options.dry_run)
         list_second_forms(state);

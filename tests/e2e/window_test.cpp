@@ -393,6 +393,65 @@ TEST(Window, an_interrupt_while_runs_wait_removes_every_work_file_and_places_not
     }
 }
 
+TEST(Window, an_interrupt_over_many_logs_says_what_the_files_show)
+{
+    if (windows_program)
+        GTEST_SKIP() << "signals are for Linux programs";
+    // More logs than one window holds before the busy one, more after it.
+    // Interrupted in the busy log's line loop: the line on standard error
+    // and the summaries on standard output must agree with the files.
+    Scratch scratch;
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; ++i)
+        names.push_back("log" + std::to_string(i) + ".LOG");
+    names.push_back("busy.LOG");
+    for (int i = 100; i < 120; ++i)
+        names.push_back("log" + std::to_string(i) + ".LOG");
+    const std::string busy = busy_log();
+    for (const std::string& name : names)
+        scratch.write(name, name == "busy.LOG" ? busy : log_text);
+    Running running(scratch, names);
+    ASSERT_TRUE(running.read_at_least(output_mid_run));
+    running.send(SIGINT);
+    RunResult result = running.finish();
+    EXPECT_EQ(result.signal, SIGINT);
+
+    std::size_t placed = 0;
+    std::string unchanged;
+    std::size_t busy_at = 100;
+    for (std::size_t at = 0; at < names.size(); ++at) {
+        const std::string& name = names[at];
+        std::string now = scratch.read(name);
+        if (name != "busy.LOG" && now == filtered) {
+            EXPECT_EQ(scratch.read(backup_of(name)), log_text) << name;
+            EXPECT_LT(at, busy_at) << name;
+            ++placed;
+            continue;
+        }
+        EXPECT_EQ(now, name == "busy.LOG" ? busy : log_text) << name;
+        EXPECT_FALSE(scratch.exists(backup_of(name))) << name;
+        if (at <= busy_at)
+            unchanged += (unchanged.empty() ? "" : shift_jis("、")) + name;
+    }
+    // Some logs were placed before the busy one, and some wait with it.
+    EXPECT_GT(placed, 0u);
+    EXPECT_LT(placed, busy_at);
+    EXPECT_TRUE(hidden_work_files(names_in(scratch.work())).empty());
+    EXPECT_EQ(result.err, console("SIGINT" + shift_jis(" で中断しました。" + std::to_string(placed) +
+                                                       " 個のファイルを置き換えました。") +
+                                  unchanged + shift_jis("は変更していません。残りの 20 個のファイルは開いていません。\r\n")));
+    // Exactly the logs placed were said to be cleaned, each under its name.
+    std::size_t said = 0;
+    for (std::size_t at = result.out.find(shift_jis("行が一致し削除しました")); at != std::string::npos;
+         at = result.out.find(shift_jis("行が一致し削除しました"), at + 1))
+        ++said;
+    EXPECT_EQ(said, placed);
+    for (std::size_t at = 0; at < busy_at; ++at) {
+        std::string summary = header(names[at]) + summary_of(scratch, names[at]);
+        EXPECT_EQ(result.out.find(console(summary)) != std::string::npos, at < placed) << names[at];
+    }
+}
+
 TEST(Window, a_kill_after_any_call_leaves_every_log_of_the_window_whole_under_its_name)
 {
     if (windows_program)
