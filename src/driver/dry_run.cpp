@@ -42,29 +42,27 @@ Outcome finish_dry_run(RunState& state, const RunFiles& files, std::uint64_t del
         console_print(state.console, nothing_deleted_text);
         return Outcome::done;
     }
-    console_print(state.console, would_delete_text, {deleted_count});
     const std::string& input_name = files.input_name;
     const std::string& backup_name = files.backup_name;
-    platform::FileIdentity found;
-    if (platform::path_identity(backup_name.c_str(), found)) {
-        console_warn(state.console, backup_exists_text, {SystemName{backup_name}});
+    // What the real run would meet is known before the summary, which must
+    // not say the lines would go from a log that would keep them.
+    auto refuse = [&](std::string_view format, const std::string& name, std::string_view reason, Outcome outcome) {
+        console_print(state.console, would_not_replace_text, {deleted_count, SystemName{files.given_name}});
+        console_warn(state.console, format, {SystemName{name}, SystemName{reason}});
         console_warn(state.console, would_keep_text, {SystemName{input_name}});
-        return Outcome::not_placed;
-    }
-    for (const std::string& taken : backups_taken) {
-        if (platform::same_name(taken, backup_name)) {
-            console_warn(state.console, backup_taken_in_call_text, {SystemName{backup_name}});
-            console_warn(state.console, would_keep_text, {SystemName{input_name}});
-            return Outcome::not_placed;
-        }
-    }
+        return outcome;
+    };
+    platform::FileIdentity found;
+    if (platform::path_identity(backup_name.c_str(), found))
+        return refuse(backup_exists_text, backup_name, "", Outcome::not_placed);
+    for (const std::string& taken : backups_taken)
+        if (platform::same_name(taken, backup_name))
+            return refuse(backup_taken_in_call_text, backup_name, "", Outcome::not_placed);
     // The work file and the backup are made beside the input.
     std::string directory = directory_of(input_name);
-    if (int error = platform::check_directory_writable(directory)) {
-        console_warn(state.console, work_create_failure_text, {SystemName{directory}, SystemName{platform::error_text(error)}});
-        console_warn(state.console, would_keep_text, {SystemName{input_name}});
-        return Outcome::failed;
-    }
+    if (int error = platform::check_directory_writable(directory))
+        return refuse(work_create_failure_text, directory, platform::error_text(error), Outcome::failed);
+    console_print(state.console, would_delete_text, {deleted_count});
     backups_taken.push_back(backup_name);
     console_print(state.console, would_place_text, {SystemName{input_name}, SystemName{backup_name}, SystemName{input_name}});
     return Outcome::done;

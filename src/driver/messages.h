@@ -153,6 +153,10 @@ constexpr std::string_view second_form_entry_text = "  %s\n";
 // A dry run: N lines match and a real run would delete them.
 constexpr std::string_view would_delete_text = "\n  %d 行が一致しました。実行すると削除されます。\n";
 
+// A dry run: N lines match, but a real run would not replace the input
+// (the reason on standard error).
+constexpr std::string_view would_not_replace_text = "\n  %d 行が一致しましたが、%sは置き換えられません。\n";
+
 // A dry run: a real run would keep the input under the backup name and put
 // the filtered text under the input's name.
 constexpr std::string_view would_place_text = "  %sは %s になり、削除後のテキストが %s になります。\n";
