@@ -197,7 +197,8 @@ std::string summary_on_disk(const fs::path& log, const fs::path& backup, const s
     std::string now = read_file(log);
     if (now == cleaned && fs::exists(backup) && read_file(backup) == original)
         return "\r\n  " + std::to_string(count) + " 行が一致し削除しました。\r\n";
-    if (now == original)
+    // Still the original, or changed by someone else: not TEKO's text.
+    if (now == original || now != cleaned)
         return "\r\n  " + std::to_string(count) + " 行が一致しましたが、" + shown + "は置き換えていません。\r\n";
     return "(" + shown + " is neither cleaned nor as it was)\r\n";
 }

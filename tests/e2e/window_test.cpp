@@ -185,6 +185,16 @@ TEST(Window, an_input_changed_while_its_placing_waits_keeps_its_new_text)
     RunResult result = running.finish();
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(result.err, console(header("a.LOG") + shift_jis("  a.LOGは実行中に変更されたので置き換えていません。\r\n")));
+    // Each summary, after the window, says what the files show: a.LOG
+    // kept the text it was changed to.
+    std::string busy_summary = shift_jis(summary_on_disk(scratch.work() / "busy.LOG", scratch.work() / "busy.SAV", busy,
+                                                         busy_filtered(), 2 * busy_prompts, "busy.LOG"));
+    std::string summaries = header("a.LOG") + summary_of(scratch, "a.LOG") + header("b.LOG") + summary_of(scratch, "b.LOG") +
+                            header("busy.LOG") + busy_summary;
+    EXPECT_NE(summary_of(scratch, "a.LOG").find(shift_jis("置き換えていません")), std::string::npos);
+    const std::string said = console(summaries);
+    ASSERT_GE(result.out.size(), said.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - said.size()), said);
     EXPECT_EQ(scratch.read("a.LOG"), log_text + "added\r\n");
     EXPECT_EQ(scratch.read("b.LOG"), filtered);
     EXPECT_EQ(scratch.read("b.SAV"), log_text);
