@@ -104,8 +104,8 @@ TEST(Options, a_failure_goes_to_standard_error_when_standard_output_is_a_file)
     EXPECT_EQ(result.status, 1);
     // a.LOG's summary waits for its placing, after the last name.
     ASSERT_EQ(scratch.read("a.LOG"), filtered);
-    EXPECT_EQ(read_file(report), console("a.LOG:\n" + report_lines + "0416.log:\n" +
-                                         (windows_program ? summary : "a.LOG:\n" + summary)));
+    EXPECT_EQ(read_file(report), console(windows_program ? "a.LOG:\n" + report_lines + summary + "0416.log:\n"
+                                                         : "a.LOG:\n" + report_lines + "0416.log:\n" + "a.LOG:\n" + summary));
     EXPECT_EQ(result.err, console("0416.log" + shift_jis("はオープンできません（" + missing_file_reason + "）\n")));
 }
 

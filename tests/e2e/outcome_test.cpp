@@ -93,14 +93,15 @@ TEST(Outcome, a_summary_that_standard_output_cannot_take_is_said_on_standard_err
     RunResult several = scratch.run({"-q", "b.LOG", "c.LOG"}, {.output = "/dev/full"});
     EXPECT_EQ(several.status, 1);
     ASSERT_EQ(scratch.read("b.LOG"), log_text);
-    ASSERT_EQ(scratch.read("c.LOG"), filtered);
-    ASSERT_EQ(scratch.read("c.SAV"), log_text);
-    const std::string b_kept = shift_jis("  b.SAVは既にあります。\r\n  b.LOGは変更していません。\r\n" + keep_backup_advice("b.SAV"));
     // On Windows each log is placed at its run's end, and the call ends at
-    // the first summary that cannot be written.
+    // the first summary that cannot be written, before c.LOG is opened.
+    ASSERT_EQ(scratch.read("c.LOG"), windows_program ? log_text : filtered);
+    ASSERT_EQ(scratch.exists("c.SAV"), !windows_program);
+    const std::string b_kept = shift_jis("  b.SAVは既にあります。\r\n  b.LOGは変更していません。\r\n" + keep_backup_advice("b.SAV"));
     EXPECT_EQ(several.err,
               console(windows_program
-                          ? b_kept + output_failure(disk_full_reason) + shift_jis("残りの 1 個のファイルは処理していません\r\n")
+                          ? b_kept + output_failure(disk_full_reason) +
+                                shift_jis("  b.LOGは変更していません。\r\n残りの 1 個のファイルは処理していません\r\n")
                           : "b.LOG:\r\n" + b_kept + output_failure(disk_full_reason) +
                                 shift_jis("  c.LOGは 2 行を削除して置き換えました。\r\n")));
 }

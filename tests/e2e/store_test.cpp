@@ -95,13 +95,14 @@ TEST(Store, each_name_is_cleaned_in_turn_under_its_header)
         EXPECT_EQ(result.status, 0);
         std::vector<Said> said;
         std::string quiet_out;
+        // Without a window (Windows) each summary comes at its run's end.
         for (const std::string& name : c.names) {
             said.push_back(name == "plain.LOG" ? Said{name, untouched, ""} : matched(scratch, name));
-            if (name == "plain.LOG")
-                quiet_out += header(name) + untouched;
+            if (name == "plain.LOG" || windows_program)
+                quiet_out += header(name) + (name == "plain.LOG" ? untouched : summary_of(scratch, name));
         }
         for (const std::string& name : c.names)
-            if (name != "plain.LOG")
+            if (name != "plain.LOG" && !windows_program)
                 quiet_out += header(name) + summary_of(scratch, name);
         EXPECT_EQ(result.out, console(c.quiet ? quiet_out : call_output(said)));
         for (const std::string& name : c.names) {
