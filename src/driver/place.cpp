@@ -72,10 +72,13 @@ Outcome replace_input(RunState& state, RunFiles& files)
     // systems a file open here cannot be given a new name.
     int held = files.held_input;
     files.held_input = -1;
+    // A signal must not fall between the placing and the line that counts it.
+    platform::hold_ending_signals();
     platform::PlaceResult result =
         platform::place_work_file(files.work, files.input_name, files.backup_name, held, files.input);
     bool placed = log_was_placed(result.step);
     progress_ended(state, files.given_name, placed);
+    platform::release_ending_signals();
     std::string shared = result.step == platform::PlaceStep::backup_taken ? backup_made_by(state, files.backup_name) : "";
     // Quiet, among several names, the header waited for the summary.
     say_summary(state, files, placed, state.progress.several && state.console.quiet);

@@ -173,6 +173,12 @@ void hold_interrupts_in_this_thread();
 // when the program started stay ignored.
 void catch_ending_signals();
 
+// Between these two, a signal that would end the process waits (on
+// Windows, the console's handler), so that a file placed and the line
+// that counts it change together. Not nested.
+void hold_ending_signals();
+void release_ending_signals();
+
 // The line said when a signal ends the process, after the signal's name,
 // bytes ready for standard error (its encoding, its line end); "" for none.
 // Copied: the handler reads only memory of its own.

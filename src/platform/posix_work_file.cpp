@@ -786,6 +786,21 @@ void set_interrupt_line(std::string_view line)
     interrupt_line_shown.store(length == 0 ? -1 : next);
 }
 
+namespace {
+sigset_t mask_before_hold;
+}  // namespace
+
+void hold_ending_signals()
+{
+    sigset_t held = interrupt_set();
+    ::pthread_sigmask(SIG_BLOCK, &held, &mask_before_hold);
+}
+
+void release_ending_signals()
+{
+    ::pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr);
+}
+
 void hold_interrupts_in_this_thread()
 {
     sigset_t held = interrupt_set();

@@ -668,9 +668,13 @@ bool delete_on_close(HANDLE handle)
 // runs on a thread of its own, where a lock may be taken.
 std::mutex interrupt_line_lock;
 std::string interrupt_line;
+// Held by the call while a file is placed and counted.
+std::mutex placing_lock;
 
 BOOL WINAPI remove_on_interrupt(DWORD event)
 {
+    // A placing under way ends first, so that the line counts it.
+    std::lock_guard<std::mutex> placing(placing_lock);
     HANDLE handle = armed.exchange(INVALID_HANDLE_VALUE);
     if (handle != INVALID_HANDLE_VALUE)
         delete_on_close(handle);
@@ -957,6 +961,16 @@ void hold_interrupts_in_this_thread() {}
 void catch_ending_signals()
 {
     catch_interrupts();
+}
+
+void hold_ending_signals()
+{
+    placing_lock.lock();
+}
+
+void release_ending_signals()
+{
+    placing_lock.unlock();
 }
 
 void set_interrupt_line(std::string_view line)
