@@ -462,6 +462,48 @@ TEST(Window, an_interrupt_over_many_logs_says_what_the_files_show)
     }
 }
 
+TEST(Window, an_interrupt_with_more_waiting_names_than_its_line_holds_counts_the_rest)
+{
+    if (windows_program)
+        GTEST_SKIP() << "signals are for Linux programs";
+    // 40 long names wait with the busy log: the line names the first ones
+    // and counts the others, every one of them unchanged.
+    Scratch scratch;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back(std::string(200, 'l') + std::to_string(i) + ".LOG");
+    names.push_back("busy.LOG");
+    const std::string busy = busy_log();
+    for (const std::string& name : names)
+        scratch.write(name, name == "busy.LOG" ? busy : log_text);
+    Running running(scratch, names);
+    ASSERT_TRUE(running.read_at_least(output_mid_run));
+    running.send(SIGTERM);
+    RunResult result = running.finish();
+    EXPECT_EQ(result.signal, SIGTERM);
+    for (const std::string& name : names)
+        EXPECT_EQ(scratch.read(name), name == "busy.LOG" ? busy : log_text) << name;
+    const std::string head = "SIGTERM" + shift_jis(" で中断しました。0 個のファイルを置き換えました。");
+    const std::string more = shift_jis("ほか ");
+    ASSERT_EQ(result.err.substr(0, head.size()), head);
+    std::size_t end = result.err.find(more);
+    ASSERT_NE(end, std::string::npos) << result.err;
+    std::string listed = result.err.substr(head.size(), end - head.size());
+    std::size_t count = 0;
+    const std::string separator = shift_jis("、");
+    for (std::size_t at = 0; at <= listed.size(); ++count) {
+        std::size_t next = listed.find(separator, at);
+        std::string name = listed.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        EXPECT_EQ(name, names[count]);
+        at = next == std::string::npos ? listed.size() + 1 : next + separator.size();
+    }
+    EXPECT_GT(count, 0u);
+    EXPECT_LT(count, names.size());
+    EXPECT_EQ(result.err.substr(end), console(more + std::to_string(names.size() - count) +
+                                              shift_jis(" 個のファイルは変更していません。\r\n")));
+    EXPECT_TRUE(hidden_work_files(names_in(scratch.work())).empty());
+}
+
 TEST(Window, a_kill_after_any_call_leaves_every_log_of_the_window_whole_under_its_name)
 {
     if (windows_program)
