@@ -681,7 +681,11 @@ BOOL WINAPI remove_on_interrupt(DWORD event)
     {
         std::lock_guard<std::mutex> held(interrupt_line_lock);
         if (!interrupt_line.empty()) {
-            std::string line = event == CTRL_C_EVENT ? "Ctrl-C" : event == CTRL_BREAK_EVENT ? "Ctrl-Break" : "CTRL_CLOSE_EVENT";
+            std::string line = event == CTRL_C_EVENT       ? "Ctrl-C"
+                               : event == CTRL_BREAK_EVENT ? "Ctrl-Break"
+                               : event == CTRL_CLOSE_EVENT ? "CTRL_CLOSE_EVENT"
+                               : event == CTRL_LOGOFF_EVENT ? "CTRL_LOGOFF_EVENT"
+                                                            : "CTRL_SHUTDOWN_EVENT";
             line += interrupt_line;
             write_all(error_descriptor(), line.data(), line.size());
         }
