@@ -40,6 +40,13 @@ struct PlacingWindow {
 // places each run at its end, where nothing may wait.
 PlacingWindow make_placing_window();
 
+// After an open for the run being filtered failed with `error`: where it
+// failed for want of descriptors and runs wait in `window` (which may be
+// null), places them, so that theirs are free, makes the window smaller and
+// returns true: the open is to be tried again. False when nothing can be
+// freed: the run fails as the open did.
+bool make_room(RunState& state, PlacingWindow* window, int error);
+
 // True when the file `name` leads to is the input of a run in the window.
 bool window_holds(const PlacingWindow& window, const std::string& name);
 

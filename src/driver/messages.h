@@ -115,6 +115,35 @@ constexpr std::string_view placing_failure_text = "  削除後のテキストを
 constexpr std::string_view other_file_kept_text =
     "  %sは実行中に別のファイルに置き換えられていました。そのファイルは %s にあります。\n";
 
+// The input's name no longer reaches the original file (after a step that
+// could not be undone); where the original is follows.
+constexpr std::string_view input_name_elsewhere_text = "  %sは元のファイルではなくなっています。\n";
+
+// ... and no name of the original could be found or given.
+constexpr std::string_view input_name_lost_text = "  元のテキストのある名前が見つかりません。\n";
+
+// The work file's name had been given to another file, which the placing put
+// under the input's name and could not take back from it (reason).
+constexpr std::string_view other_file_at_input_text = "  そのファイルが %s になり、元に戻せません（%s）。\n";
+
+// The input was changed while it was placed, and the placing could not be
+// undone (reason); without a reason, the system offers no way to undo it.
+constexpr std::string_view changed_when_placed_text = "  %sは置き換えの途中で変更されました。元に戻せません（%s）。\n";
+constexpr std::string_view changed_when_placed_no_undo_text = "  %sは置き換えの途中で変更されました。\n";
+
+// ... where the two texts are, or where the filtered text is.
+constexpr std::string_view texts_after_change_text = "  削除後のテキストは %s に、変更された元のテキストは %s にあります。\n";
+constexpr std::string_view filtered_text_at_text = "  削除後のテキストは %s にあります。\n";
+
+// The input's mode, owner or ACL was changed while it was placed, and the
+// new file could not be given the change (reason).
+constexpr std::string_view access_not_carried_text =
+    "  %sのアクセス権が置き換えの途中で変更されましたが、新しいファイルに引き継げません（%s）。\n";
+
+// The hidden name used while placing could not be removed (reason); it is
+// one more name of the original, the backup.
+constexpr std::string_view hidden_name_left_text = "  %sを削除できません（%s）。これは %s と同じファイルの別名です。\n";
+
 // The renames are done but could not be forced to disk (reason).
 constexpr std::string_view directory_sync_failure_text = "  名前の変更をディスクに書き込めません（%s）。\n";
 

@@ -44,14 +44,19 @@ struct OpenEnd {
     int error = 0;
 };
 
-// Opens the input and locks it. The lock is on the file opened, so the name
-// must still reach that file once it is held: a run that placed its file
-// meanwhile left the locked one under the backup name.
+// Opens the input's directory, then the input in it, and locks it. The
+// directory is opened once: the work file, the backup and every name of the
+// placing are reached through it, so they lie beside the file opened here.
+// The lock is on the file opened, so the name must still reach that file
+// once it is held: a run that placed its file meanwhile left the locked one
+// under the backup name.
 OpenEnd open_and_lock(RunState& state, RunFiles& files)
 {
+    if (int error = platform::open_run_directory(files.input_name, files.work))
+        return {false, error};
     for (int attempt = 0; attempt < reopen_tries; ++attempt) {
         close_text_reader(state.input_file);
-        int fd = platform::open_input(files.input_name);
+        int fd = platform::open_input_in(files.work, files.input_name);
         if (fd < 0)
             return {false, -fd};
         open_text_reader(state.input_file, fd);
@@ -62,7 +67,7 @@ OpenEnd open_and_lock(RunState& state, RunFiles& files)
             return {true, error};
         platform::FileIdentity named;
         if (platform::file_identity(files.held_input, files.input) &&
-            platform::path_identity(files.input_name.c_str(), named) && platform::same_file(named, files.input))
+            platform::entry_identity(files.work, files.input_name, named) && platform::same_file(named, files.input))
             return {true, 0};
         platform::close_file(files.held_input);
         files.held_input = -1;
@@ -100,6 +105,10 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std:
     // the one placed, so the link keeps leading to the log.
     files.input_name = platform::final_target(name);
     OpenEnd locked = files.input_name.empty() ? OpenEnd{false, ENOENT} : open_and_lock(state, files);
+    // Descriptors that waiting runs hold are given to this one rather than
+    // have it fail.
+    while (make_room(state, window, locked.error))
+        locked = open_and_lock(state, files);
     if (!locked.opened && locked.error == EBUSY) {
         release_files(files);
         console_warn(state.console, input_in_use_text, {SystemName{files.input_name}});
@@ -150,7 +159,11 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std:
     }
 
     platform::CreateNotes notes;
-    if (int error = platform::create_work_file(files.input_name, files.held_input, files.work, notes)) {
+    int create_error;
+    while ((create_error = platform::create_work_file(files.input_name, files.held_input, files.work, notes)) != 0 &&
+           make_room(state, window, create_error))
+        notes = {};
+    if (int error = create_error) {
         release_files(files);
         console_warn(state.console, work_create_failure_text,
                       {SystemName{files.work.directory_path}, SystemName{platform::error_text(error)}});
@@ -160,6 +173,8 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std:
         console_warn(state.console, owner_not_kept_text,
                       {SystemName{files.input_name}, SystemName{platform::error_text(notes.owner_error)}});
     int writer_fd = platform::duplicate(files.work.fd);
+    while (writer_fd < 0 && make_room(state, window, -writer_fd))
+        writer_fd = platform::duplicate(files.work.fd);
     if (writer_fd < 0) {
         release_files(files);
         console_warn(state.console, write_failure_text, {SystemName{platform::error_text(-writer_fd)}});

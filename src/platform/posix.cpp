@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 #include "platform/posix_identity.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <limits>
 #include <sched.h>
 #include <string>
 #include <sys/file.h>
@@ -42,16 +44,16 @@ int fail_closing(int fd, int error)
 
 // Opens without blocking (a FIFO with no writer would hang the run), then
 // insists on a regular file and restores blocking reads.
-int open_regular(const char* path, int flags)
+int open_regular(const char* path, int flags, int directory = AT_FDCWD)
 {
     int fd = -1;
 #if defined(O_NOATIME)
     // Reading leaves the access time alone, so the new file can be given the
     // one the input had; only the owner (or root) may ask for that.
-    fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOATIME);
+    fd = ::openat(directory, path, flags | O_NONBLOCK | O_CLOEXEC | O_NOATIME);
     if (fd < 0 && errno == EPERM)
 #endif
-        fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC);
+        fd = ::openat(directory, path, flags | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat status;
@@ -241,6 +243,26 @@ int open_input(const std::string& path)
     return fd >= 0 ? fd : -errno;
 }
 
+int open_input_in(const WorkFile& work, const std::string& path)
+{
+    if (work.directory < 0)
+        return open_input(path);
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    int fd = open_regular(name.c_str(), O_RDONLY | O_NOFOLLOW, work.directory);
+    return fd >= 0 ? fd : -errno;
+}
+
+bool entry_identity(const WorkFile& work, const std::string& path, FileIdentity& identity)
+{
+    if (work.directory < 0)
+        return path_identity(path.c_str(), identity);
+    struct stat status;
+    if (::fstatat(work.directory, path.substr(path.find_last_of('/') + 1).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    fill_identity(status, identity);
+    return true;
+}
+
 int duplicate(int fd)
 {
     int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -324,6 +346,24 @@ std::size_t open_file_limit()
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return static_cast<std::size_t>(-1);
     return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+std::size_t free_descriptors(std::size_t wanted)
+{
+    // A new descriptor is the lowest free one, so the free ones counted from
+    // 0 are those the next opens get; the search stops once enough are seen,
+    // and the limit may be far above the descriptors any process holds.
+    std::size_t limit = std::min<std::size_t>(open_file_limit(), std::numeric_limits<int>::max());
+    std::size_t found = 0;
+    for (std::size_t fd = 0; fd < limit && found < wanted; ++fd)
+        if (::fcntl(static_cast<int>(fd), F_GETFD) == -1 && errno == EBADF)
+            ++found;
+    return found;
+}
+
+bool out_of_descriptors(int error)
+{
+    return error == EMFILE || error == ENFILE;
 }
 
 namespace {

@@ -201,16 +201,24 @@ HANDLE handle_of(int fd)
     return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
 }
 
-std::int64_t time_value(const FILETIME& time)
+// Windows counts 100-nanosecond ticks from 1601; they are kept as seconds
+// and nanoseconds from then, as every other time.
+FileTime time_of_ticks(std::uint64_t ticks)
 {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
+    return {static_cast<std::int64_t>(ticks / 10000000), static_cast<std::uint32_t>(ticks % 10000000 * 100)};
 }
 
-FILETIME file_time(std::int64_t value)
+FileTime time_value(const FILETIME& time)
 {
+    return time_of_ticks(static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
+}
+
+FILETIME file_time(const FileTime& value)
+{
+    std::uint64_t ticks = static_cast<std::uint64_t>(value.seconds) * 10000000 + value.nanoseconds / 100;
     FILETIME time;
-    time.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(value) & 0xFFFFFFFFu);
-    time.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(value) >> 32);
+    time.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
+    time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
     return time;
 }
 
@@ -227,8 +235,8 @@ bool identity_of(HANDLE handle, FileIdentity& identity)
     // The change time (attributes, security) is only in the basic information.
     FILE_BASIC_INFO basic;
     identity.changed = ::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)
-                           ? basic.ChangeTime.QuadPart
-                           : 0;
+                           ? time_of_ticks(static_cast<std::uint64_t>(basic.ChangeTime.QuadPart))
+                           : FileTime{};
     return true;
 }
 
@@ -543,6 +551,22 @@ int open_input(const std::string& path)
     return fd >= 0 ? fd : -errno;
 }
 
+// Windows names every file of a run by its path: there is nothing to open.
+int open_run_directory(const std::string&, WorkFile&)
+{
+    return 0;
+}
+
+int open_input_in(const WorkFile&, const std::string& path)
+{
+    return open_input(path);
+}
+
+bool entry_identity(const WorkFile&, const std::string& path, FileIdentity& identity)
+{
+    return path_identity(path.c_str(), identity);
+}
+
 int duplicate(int fd)
 {
     int copy = ::_dup(fd);
@@ -787,6 +811,18 @@ bool path_reaches(const std::wstring& path, const FileIdentity& file)
     return path_identity(to_utf8(path.c_str()).c_str(), named) && same_file(named, file);
 }
 
+// After the rename that gave the filtered text the log's name, where nothing
+// can be exchanged back: the log, now under the backup name, must be as it
+// was read (its change time moves with the new name), or the change is said.
+PlaceResult checked_after_rename(const std::wstring& backup, const FileIdentity& input)
+{
+    FileIdentity now;
+    if (path_identity(to_utf8(backup.c_str()).c_str(), now) && same_file(now, input) && now.size == input.size &&
+        now.modified == input.modified)
+        return {};
+    return {PlaceStep::changed_when_placed, 0, {}};
+}
+
 void close_work(WorkFile& work)
 {
     armed.store(INVALID_HANDLE_VALUE);
@@ -825,7 +861,7 @@ PlaceResult place(WorkFile& work, const std::wstring& target, const std::wstring
         if (rename_handle(handle, target, true,
                           rename_replace_if_exists | rename_posix_semantics | rename_ignore_readonly_attribute) ||
             rename_handle(handle, target, false, rename_replace_if_exists))
-            return {};
+            return checked_after_rename(backup, input);
         // Before Windows 10 1809 a read-only name cannot be replaced: the
         // attribute, which the backup shares, is taken off for the step.
         DWORD failure = ::GetLastError();
@@ -836,7 +872,7 @@ PlaceResult place(WorkFile& work, const std::wstring& target, const std::wstring
             failure = ::GetLastError();
             ::SetFileAttributesW(system_backup.c_str(), target_attributes);
             if (renamed)
-                return {};
+                return checked_after_rename(backup, input);
         }
         if (made_backup)
             ::DeleteFileW(system_backup.c_str());
@@ -851,7 +887,7 @@ PlaceResult place(WorkFile& work, const std::wstring& target, const std::wstring
         return {failure == EEXIST ? PlaceStep::backup_taken : PlaceStep::backup_failed, failure, {}};
     }
     if (rename_handle(handle, target, false, 0))
-        return {};
+        return checked_after_rename(backup, input);
     int failure = error_from_system(::GetLastError());
     bool back = ::MoveFileExW(system_backup.c_str(), system_target.c_str(), 0);
     return {back ? PlaceStep::placing_failed : PlaceStep::input_left_at_backup, failure, {}};
@@ -988,6 +1024,18 @@ std::size_t open_file_limit()
     return static_cast<std::size_t>(::_getmaxstdio());
 }
 
+std::size_t free_descriptors(std::size_t wanted)
+{
+    // Each run is placed at its end here (work_files_held_at_once), so no
+    // window is sized by this: the limit is answer enough.
+    return std::min(wanted, open_file_limit());
+}
+
+bool out_of_descriptors(int error)
+{
+    return error == EMFILE || error == ENFILE;
+}
+
 PlaceResult place_work_file(WorkFile& work, const std::string& target, const std::string& backup, int input_fd,
                             const FileIdentity& input, bool)
 {
@@ -1000,7 +1048,7 @@ PlaceResult place_work_file(WorkFile& work, const std::string& target, const std
                            : 0;
     ::_close(input_fd);
     PlaceResult result = place(work, widen(target), widen(backup), input, attributes);
-    if (result.step != PlaceStep::placed) {
+    if (!names_changed(result.step)) {
         // A read-only file cannot be deleted, even by its own handle.
         set_attributes(handle_of(work.fd), FILE_ATTRIBUTE_HIDDEN);
         delete_on_close(handle_of(work.fd));

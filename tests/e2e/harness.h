@@ -74,6 +74,7 @@ struct RunOptions {
     std::string locale = shift_jis_locale;  // LC_ALL of the run
     long file_size_limit = -1;   // RLIMIT_FSIZE in bytes; -1 for none
     long open_files_limit = -1;  // RLIMIT_NOFILE; -1 for the test's own
+    int inherited_descriptors = 0;  // descriptors left open for the program besides its standard streams
     long address_space_limit = -1;  // RLIMIT_AS in bytes, as `ulimit -v` sets it; -1 for none
     int umask = 022;
     std::string program = {};    // what to execute instead of bin/teko, e.g. a link to it

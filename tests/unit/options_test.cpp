@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -76,6 +78,29 @@ TEST(Options, standard_input_is_only_a_name_alone)
     EXPECT_FALSE(is_usage_error(parse_options({"teko", "-n", "-"})));
     EXPECT_TRUE(parse_options({"teko", "-", "a.LOG"}).standard_input_among_names);
     EXPECT_TRUE(parse_options({"teko", "-", "-"}).standard_input_among_names);
+}
+
+TEST(Options, are_read_wherever_they_stand_also_under_posixly_correct)
+{
+    // POSIXLY_CORRECT makes getopt stop at the first name, which would take
+    // the options after it for names.
+#if defined(_WIN32)
+    ::_putenv_s("POSIXLY_CORRECT", "1");
+#else
+    ::setenv("POSIXLY_CORRECT", "1", 1);
+#endif
+    CallOptions after_name = parse_options({"teko", "a.LOG", "-nq", "b.LOG", "-fp.cfg", "--", "-n"});
+    CallOptions unknown = parse_options({"teko", "a.LOG", "-x"});
+#if defined(_WIN32)
+    ::_putenv_s("POSIXLY_CORRECT", "");
+#else
+    ::unsetenv("POSIXLY_CORRECT");
+#endif
+    EXPECT_TRUE(after_name.dry_run);
+    EXPECT_TRUE(after_name.quiet);
+    EXPECT_EQ(after_name.pattern_file.value_or(""), "p.cfg");
+    EXPECT_EQ(after_name.names, (std::vector<std::string>{"a.LOG", "b.LOG", "-n"}));
+    EXPECT_EQ(unknown.unknown_option, "-x");
 }
 
 }  // namespace

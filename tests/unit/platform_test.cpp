@@ -368,6 +368,24 @@ TEST(PosixProcessors, a_cgroup_quota_gives_whole_processors_rounded_up)
         EXPECT_EQ(platform::processors_in_quota(c.cpu_max), c.processors) << c.cpu_max;
 }
 
+// Descriptors held count against the limit wherever they stand, also a
+// hole left among them; the count stops at what is asked for.
+TEST(PosixDescriptors, the_free_ones_are_the_limit_less_those_held)
+{
+    std::size_t before = platform::free_descriptors(100000);
+    int held[3];
+    for (int& fd : held)
+        fd = platform::duplicate(2);
+    ASSERT_GE(held[2], 0);
+    platform::close_file(held[1]);
+    std::size_t after = platform::free_descriptors(100000);
+    platform::close_file(held[0]);
+    platform::close_file(held[2]);
+    EXPECT_EQ(after, before - 2);
+    EXPECT_EQ(platform::free_descriptors(5), 5u);
+    EXPECT_EQ(platform::free_descriptors(100000), before);
+}
+
 #if defined(__linux__)
 // The processors the process may run on count, not those the machine has.
 TEST(PosixProcessors, a_process_held_to_one_processor_can_use_one)
