@@ -67,6 +67,25 @@ constexpr std::string_view lock_failure_text = "%sをロックできません（
 // The input could not be read (reason).
 constexpr std::string_view input_read_failure_text = "%sを読み込めません（%s）。\n";
 
+// The input, or its directory, is flagged so that no one can rename or
+// remove it: its name cannot take the cleaned text, nor can it become the
+// backup ...
+constexpr std::string_view append_only_input_text = "%sには追記しかできない属性（chattr +a）があるので処理できません。\n";
+constexpr std::string_view immutable_input_text = "%sには変更できない属性（chattr +i）があるので処理できません。\n";
+constexpr std::string_view append_only_directory_text =
+    "%sのディレクトリ %s には追記しかできない属性（chattr +a）があるので処理できません。\n";
+constexpr std::string_view immutable_directory_text =
+    "%sのディレクトリ %s には変更できない属性（chattr +i）があるので処理できません。\n";
+
+// The input's directory is sticky and the input is another user's: only
+// its owner, or the directory's, may rename or remove it ...
+constexpr std::string_view sticky_directory_text =
+    "%sのディレクトリ %s にはスティッキービット（chmod +t）があり、ほかのユーザーのファイルは置き換えられないので処理できません。\n";
+constexpr std::string_view sticky_owner_text = "  %sの所有者か、ディレクトリの所有者が実行して下さい。\n";
+
+// ... and what to do about it.
+constexpr std::string_view remove_flag_text = "  その属性を外して（chattr -a、chattr -i）から、もう一度実行して下さい。\n";
+
 // What failed while the run went on.
 
 // The work file could not be made in the input's directory (reason).
@@ -195,6 +214,10 @@ constexpr std::string_view backup_taken_in_call_text = "  %sは、この呼び�
 
 // A dry run: the input would stay as it is.
 constexpr std::string_view would_keep_text = "  %sは変更されません。\n";
+
+// A dry run: an earlier name of this call would have cleaned this file, so
+// a real run reads the cleaned text.
+constexpr std::string_view cleaned_in_call_text = "  %sは、この呼び出しで先に処理する名前で削除後のテキストになっています。\n";
 
 // Standard input: it could not be read (reason); what went out is incomplete.
 constexpr std::string_view standard_input_failure_text = "標準入力を読み込めません（%s）。標準出力への出力は不完全です\n";

@@ -58,7 +58,7 @@ bool log_was_placed(platform::PlaceStep step)
 std::string backup_made_by(const RunState& state, const std::string& backup)
 {
     for (const auto& made : state.progress.backups_made)
-        if (platform::same_name(made.first, backup))
+        if (same_entry(made.first, backup))
             return made.second;
     return {};
 }

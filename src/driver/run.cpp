@@ -93,7 +93,7 @@ void release_files(RunFiles& files)
     files.held_input = -1;
 }
 
-Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std::vector<std::string>& backups_taken,
+Outcome filter_file(RunState& state, const std::string& name, bool dry_run, CallChanges& changes,
                     PlacingWindow* window)
 {
     if (window != nullptr && window->capacity < 2)
@@ -141,7 +141,15 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std:
         console_warn(state.console, input_is_own_backup_text, {SystemName{files.input_name}});
         return fail_run(state, rename_input_text, {});
     }
+    if (!check_replaceable(state, files, dry_run)) {
+        release_files(files);
+        return Outcome::failed;
+    }
     if (dry_run) {
+        if (predict_cleaned_again(state, files, changes)) {
+            release_files(files);
+            return Outcome::done;
+        }
         // Every line still goes through the loop, into nothing.
         open_text_writer(state.work_file, -1);
         FilterResult filtered = filter_records(state.input_file, state.work_file, state.console, state.patterns);
@@ -150,7 +158,7 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std:
         int read_error = state.input_file.error;
         close_text_reader(state.input_file);
         Outcome outcome = read_error != 0 ? Outcome::failed
-                                          : finish_dry_run(state, files, filtered.deleted_count, backups_taken);
+                                          : finish_dry_run(state, files, filtered.deleted_count, changes);
         release_files(files);
         if (read_error != 0)
             return fail_run(state, input_read_failure_text,

@@ -170,7 +170,7 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
         list_second_forms(state);
     // From here a signal that ends the call says how far it came.
     start_progress(state, options.dry_run, names.size());
-    std::vector<std::string> backups_taken;
+    CallChanges changes;
     bool several = names.size() > 1;
     state.progress.several = several;
     // Among several names the placing of finished runs waits in a window,
@@ -192,7 +192,7 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
         if (several && (!options.quiet || options.dry_run))
             console_print(state.console, input_header_text, {SystemName{name}});
         progress_opened(state, name);
-        Outcome outcome = filter_file(state, name, options.dry_run, backups_taken, &window);
+        Outcome outcome = filter_file(state, name, options.dry_run, changes, &window);
         bool waits = std::any_of(window.runs.begin(), window.runs.end(),
                                  [&](const RunFiles& run) { return run.given_name == name; });
         if (!waits)

@@ -325,6 +325,22 @@ int raw_output_descriptor();
 // otherwise the error. Creates nothing.
 int check_directory_writable(const std::string& path);
 
+// A flag its owner or the administrator set on a file or a directory that
+// keeps names in it from being replaced or removed, whoever asks: the log
+// cannot become the backup, nor a new file take its name.
+enum class Protection { none, append_only, immutable };
+
+// The flag of the open file `fd`, and of the directory `path`; none where
+// the system or the file system has no such flags, or cannot tell.
+Protection protection_of(int fd);
+Protection directory_protection(const std::string& path);
+
+// True when the directory `path` is sticky (mode +t, as /tmp is) and so
+// keeps this process from renaming or removing the open file `fd` in it:
+// the process owns neither the file nor the directory, and may not act for
+// other owners. Always false on Windows.
+bool sticky_keeps_name(int fd, const std::string& path);
+
 // True when the standard stream `fd` expects UTF-8 rather than Shift_JIS: on
 // POSIX the locale's name decides; on Windows a console always takes UTF-8
 // (it is written as Unicode), and output redirected from one follows its

@@ -12,6 +12,12 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <limits>
+#if defined(__linux__)
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#endif
 #include <sched.h>
 #include <string>
 #include <sys/file.h>
@@ -480,6 +486,54 @@ int raw_output_descriptor()
 int check_directory_writable(const std::string& path)
 {
     return ::access(path.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+Protection protection_of(int fd)
+{
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+    // The kernel reads and writes an int, whatever the request's type says.
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+        return Protection::none;  // a file system without these flags
+    if ((flags & FS_IMMUTABLE_FL) != 0)
+        return Protection::immutable;
+    if ((flags & FS_APPEND_FL) != 0)
+        return Protection::append_only;
+#else
+    (void)fd;
+#endif
+    return Protection::none;
+}
+
+Protection directory_protection(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Protection::none;  // what cannot be opened fails the run later, with its reason
+    Protection protection = protection_of(fd);
+    ::close(fd);
+    return protection;
+}
+
+bool sticky_keeps_name(int fd, const std::string& path)
+{
+    struct stat directory;
+    struct stat file;
+    if (::stat(path.c_str(), &directory) != 0 || ::fstat(fd, &file) != 0)
+        return false;  // what cannot be looked at fails the run later, with its reason
+    if ((directory.st_mode & S_ISVTX) == 0)
+        return false;
+    uid_t user = ::geteuid();
+    if (user == file.st_uid || user == directory.st_uid)
+        return false;
+#if defined(__linux__)
+    // The capability the kernel asks of others, whoever the user is.
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) == 0)
+        return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) == 0;
+#endif
+    return user != 0;
 }
 
 bool is_terminal(int fd)

@@ -1115,13 +1115,70 @@ int raw_output_descriptor()
 
 int check_directory_writable(const std::string& path)
 {
-    // Only whether it is a folder: what its access list allows shows only
-    // when a name is created, and a folder's read-only attribute means
-    // nothing to the file system.
-    DWORD attributes = ::GetFileAttributesW(system_path(path).c_str());
+    std::wstring wide = system_path(path);
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return error_from_system(::GetLastError());
-    return attributes & FILE_ATTRIBUTE_DIRECTORY ? 0 : ENOTDIR;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return ENOTDIR;
+    // A folder's read-only attribute means nothing to the file system; its
+    // access list decides, as the system itself judges it for this
+    // process's token. A run makes its work file, the backup's link and the
+    // cleaned text's name in the folder: each is a file added to it. What
+    // removes or renames the log (its own delete right, or the folder's
+    // right to delete what it holds) was asked for when the log was opened.
+    const SECURITY_INFORMATION wanted =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD size = 0;
+    ::GetFileSecurityW(wide.c_str(), wanted, nullptr, 0, &size);
+    if (size == 0)
+        return 0;  // it cannot be told here; making the work file will say
+    std::vector<unsigned char> descriptor(size);
+    if (!::GetFileSecurityW(wide.c_str(), wanted, descriptor.data(), size, &size))
+        return 0;
+    HANDLE process_token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &process_token))
+        return 0;
+    // AccessCheck takes an impersonation token.
+    HANDLE token = nullptr;
+    bool duplicated = ::DuplicateToken(process_token, SecurityIdentification, &token);
+    ::CloseHandle(process_token);
+    if (!duplicated)
+        return 0;
+    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+    DWORD desired = FILE_ADD_FILE;
+    ::MapGenericMask(&desired, &mapping);
+    // Room for whatever privileges the check names.
+    alignas(PRIVILEGE_SET) unsigned char privileges[256];
+    DWORD privileges_size = sizeof privileges;
+    DWORD granted = 0;
+    BOOL allowed = FALSE;
+    bool asked = ::AccessCheck(descriptor.data(), token, desired, &mapping,
+                               reinterpret_cast<PPRIVILEGE_SET>(privileges), &privileges_size, &granted, &allowed);
+    ::CloseHandle(token);
+    if (!asked)
+        return 0;
+    return allowed ? 0 : EACCES;
+}
+
+// Windows has no flag that keeps a name from being replaced whoever asks:
+// the placing itself deals with a read-only log, and what an access list
+// denies shows when the work file is made.
+Protection protection_of(int)
+{
+    return Protection::none;
+}
+
+Protection directory_protection(const std::string&)
+{
+    return Protection::none;
+}
+
+// Renaming in a folder is a matter of its access list, which making the
+// work file and opening the log for deletion already ask.
+bool sticky_keeps_name(int, const std::string&)
+{
+    return false;
 }
 
 std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& written)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -176,5 +177,8 @@ std::string summary_on_disk(const fs::path& log, const fs::path& backup, const s
 // The advice (UTF-8, CR LF) for a backup name that is taken: it holds an
 // earlier original, so it is kept, never deleted.
 std::string keep_backup_advice(const std::string& backup);
+// Every file under `directory`, by relative path, with its bytes ("-> " and
+// its target for a link, "(directory)" for a directory).
+std::map<std::string, std::string> tree_of(const fs::path& directory);
 
 }  // namespace teko::e2e
