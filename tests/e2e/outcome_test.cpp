@@ -10,10 +10,6 @@
 namespace teko::e2e {
 namespace {
 
-const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
-const std::string filtered = "first\r\nlast\r\n";
-const std::string report_lines = "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n";
-
 std::string output_failure(const std::string& reason)
 {
     return shift_jis("標準出力に書き込めません（" + reason + "）。\r\n");
