@@ -24,6 +24,7 @@ struct RunFiles {
     platform::WorkFile work;
     std::uint64_t work_size = 0;     // the bytes written to the work file
     std::uint64_t deleted_count = 0; // the lines deleted, for the summary said once it is placed
+    bool unlocked = false;           // the file system had no locks: the run went on without
 };
 
 // What the runs of a dry run so far would have changed by the time the next

@@ -71,13 +71,16 @@ Outcome replace_input(RunState& state, RunFiles& files)
     // systems a file open here cannot be given a new name.
     int held = files.held_input;
     files.held_input = -1;
-    // A signal must not fall between the placing and the line that counts it.
-    platform::hold_ending_signals();
-    platform::PlaceResult result =
-        platform::place_work_file(files.work, files.input_name, files.backup_name, held, files.input);
-    bool placed = log_was_placed(result.step);
-    progress_ended(state, files.given_name, placed);
-    platform::release_ending_signals();
+    platform::PlaceResult result;
+    bool placed = false;
+    {
+        // A signal must not fall between the placing and the line that
+        // counts it.
+        platform::EndingSignalsHeld held_signals;
+        result = platform::place_work_file(files.work, files.input_name, files.backup_name, held, files.input);
+        placed = log_was_placed(result.step);
+        progress_ended(state, files.given_name, placed);
+    }
     std::string shared = result.step == platform::PlaceStep::backup_taken ? backup_made_by(state, files.backup_name) : "";
     // Quiet, among several names, the header waited for the summary.
     say_summary(state, files, placed, state.progress.several && state.console.quiet);
@@ -118,12 +121,16 @@ Outcome say_placing(Console& console, const RunFiles& files, const platform::Pla
         return Outcome::done;
     case platform::PlaceStep::input_changed:
         console_warn(console, input_changed_text, {input});
+        if (files.unlocked)
+            console_warn(console, no_locks_text, {input});
         if (result.input_at.empty() && !result.input_lost)
             return Outcome::not_placed;
         return say_where_input_is(console, files, result, Outcome::not_placed);
     case platform::PlaceStep::backup_taken:
         console_warn(console, backup_exists_text, {backup});
         console_warn(console, input_unchanged_text, {input});
+        if (files.unlocked)
+            console_warn(console, no_locks_text, {input});
         if (shared_with.empty())
             console_warn(console, move_backup_text, {backup});
         else

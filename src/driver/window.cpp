@@ -152,10 +152,9 @@ void place_window(RunState& state, PlacingWindow& window)
         int held = run.held_input;
         run.held_input = -1;
         // A signal must not fall between the placing and the line that counts it.
-        platform::hold_ending_signals();
+        platform::EndingSignalsHeld held_signals;
         results[at] = platform::place_work_file(run.work, run.input_name, run.backup_name, held, run.input, false);
         progress_ended(state, run.given_name, placed_step(results[at].step));
-        platform::release_ending_signals();
     }
     // Then the names, once per directory: the sync made for the first run
     // placed in a directory covers the later ones there, all placed by then.

@@ -695,13 +695,18 @@ std::string interrupt_line;
 // Held by the call while a file is placed and counted.
 std::mutex placing_lock;
 
+void remove_armed()
+{
+    HANDLE handle = armed.exchange(INVALID_HANDLE_VALUE);
+    if (handle != INVALID_HANDLE_VALUE)
+        delete_on_close(handle);
+}
+
 BOOL WINAPI remove_on_interrupt(DWORD event)
 {
     // A placing under way ends first, so that the line counts it.
     std::lock_guard<std::mutex> placing(placing_lock);
-    HANDLE handle = armed.exchange(INVALID_HANDLE_VALUE);
-    if (handle != INVALID_HANDLE_VALUE)
-        delete_on_close(handle);
+    remove_armed();
     {
         std::lock_guard<std::mutex> held(interrupt_line_lock);
         if (!interrupt_line.empty()) {
@@ -1064,6 +1069,11 @@ int discard_work_file(WorkFile& work)
         error = error_from_system(::GetLastError());
     close_work(work);
     return error;
+}
+
+void remove_work_files_left()
+{
+    remove_armed();
 }
 
 int console_descriptor()
