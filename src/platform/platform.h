@@ -208,7 +208,7 @@ void catch_ending_signals();
 
 // Between these two, a signal that would end the process waits (on
 // Windows, the console's handler), so that a file placed and the line
-// that counts it change together. Not nested.
+// that counts it change together. They nest with hold_interrupts.
 void hold_ending_signals();
 void release_ending_signals();
 
@@ -225,6 +225,12 @@ public:
 // bytes ready for standard error (its encoding, its line end); "" for none.
 // Copied: the handler reads only memory of its own.
 void set_interrupt_line(std::string_view line);
+
+// Keeps the interrupting signals waiting in the calling thread from
+// hold_interrupts to the matching release_interrupts, so that a window's
+// placings, each of which holds them, hold them once for all.
+void hold_interrupts();
+void release_interrupts();
 
 // Gives the work file the input's times `input` after its last write and
 // starts writing its data back. 0 or the error.

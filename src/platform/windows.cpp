@@ -1002,6 +1002,8 @@ unsigned usable_processors()
 
 // A console's Ctrl-C comes on a thread of its own here, whatever the others do.
 void hold_interrupts_in_this_thread() {}
+void hold_interrupts() {}
+void release_interrupts() {}
 
 void catch_ending_signals()
 {
