@@ -179,6 +179,10 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
         return output_written(state);
     }
     std::vector<std::string> names = platform::expand_names(options.names);
+    // A check is a dry run that says only which logs would change.
+    if (options.check && !start_check(state, !names.empty()))
+        return Outcome::failed;
+    bool dry_run = options.dry_run || options.check;
     if (names.empty()) {
         show_help(state, pattern_file_for_help(place));
         return Outcome::failed;
@@ -188,7 +192,7 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
     bool standard_input = names.size() == 1 && names.front() == "-";
     if (!standard_input && !streams_are_not_inputs(state, names))
         return Outcome::failed;
-    state.console.quiet = options.quiet;
+    state.console.quiet = state.console.quiet || options.quiet;
     // Once for the whole call: every run uses the same entries, and a file
     // that cannot be used stops the call before any name is touched.
     if (!load_pattern_file(state, place))
@@ -196,13 +200,13 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
     if (!standard_input && !pattern_file_is_no_input(state, options, names))
         return Outcome::failed;
     if (standard_input)
-        return filter_standard_input(state, options.dry_run);
-    if (options.dry_run && !output_is_open(state, true))
+        return options.check ? check_standard_input(state) : filter_standard_input(state, options.dry_run);
+    if (dry_run && !output_is_open(state, options.dry_run))
         return Outcome::failed;
-    if (options.dry_run)
+    if (dry_run)
         list_second_forms(state);
     // From here a signal that ends the call says how far it came.
-    start_progress(state, options.dry_run, names.size());
+    start_progress(state, dry_run, names.size());
     CallChanges changes;
     bool several = names.size() > 1;
     state.progress.several = several;
@@ -210,7 +214,7 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
     // so that one wait for the disk serves many runs; one name is placed
     // at its run's end, and a dry run places nothing.
     PlacingWindow window;
-    if (several && !options.dry_run)
+    if (several && !dry_run)
         window = make_placing_window();
     Outcome call = Outcome::done;
     try {
@@ -223,10 +227,13 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
             start_run(state);
             // Quiet, a log's header heads only its summary, said when it is
             // known (a dry run's at its run's end).
-            if (several && (!options.quiet || options.dry_run))
+            if (several && (!options.quiet || dry_run))
                 console_print(state.console, input_header_text, {SystemName{name}});
             progress_opened(state, name);
-            Outcome outcome = filter_file(state, name, options.dry_run, changes, &window);
+            std::size_t cleaned_before = changes.cleaned.size();
+            Outcome outcome = filter_file(state, name, dry_run, changes, &window);
+            if (options.check)
+                outcome = check_outcome(state, name, outcome, changes.cleaned.size() > cleaned_before);
             bool waits = std::any_of(window.runs.begin(), window.runs.end(),
                                      [&](const RunFiles& run) { return run.given_name == name; });
             if (!waits)
@@ -238,7 +245,9 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
                 // The runs whose report was written are placed; the one whose
                 // report failed placed nothing (finish_run).
                 place_window(state, window);
-                say_output_failure(state, options.dry_run, name, outcome, waits, names.size() - at - 1);
+                // A check changes nothing and says so of its log alone.
+                say_output_failure(state, options.dry_run, name, options.check ? Outcome::failed : outcome, waits,
+                                   names.size() - at - 1);
                 return Outcome::failed;
             }
             state.progress.cleaned_unshown.clear();
