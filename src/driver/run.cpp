@@ -117,6 +117,10 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std:
         release_files(files);
         if (locked.error == EWOULDBLOCK)
             return fail_run(state, input_busy_text, {SystemName{files.input_name}});
+        if (locked.error == EACCES) {
+            console_warn(state.console, input_locked_text, {SystemName{files.input_name}});
+            return fail_run(state, close_other_program_text, {});
+        }
         return fail_run(state, lock_failure_text, {SystemName{files.input_name}, SystemName{platform::error_text(locked.error)}});
     }
     // Checked again for this name as it is now: report lines written into

@@ -96,6 +96,7 @@ int duplicate(int fd);
 // Keeps a second TEKO off the open file `fd` until it is closed, without
 // keeping other programs from reading it. 0 when locked, or when the file
 // system cannot lock; EWOULDBLOCK when another process holds the lock;
+// EACCES where another program, not a TEKO, has locked the file over it;
 // otherwise the error.
 int lock_input(int fd);
 

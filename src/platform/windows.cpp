@@ -558,8 +558,17 @@ int lock_input(int fd)
     if (::LockFileEx(handle_of(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place))
         return 0;
     DWORD error = ::GetLastError();
-    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+        // A TEKO locks its one byte and no other: with the byte before it
+        // locked as well, another program holds a lock over a range, which
+        // most often covers the whole file.
+        OVERLAPPED before = place;
+        before.Offset = place.Offset - 1;
+        if (!::LockFileEx(handle_of(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &before))
+            return EACCES;
+        ::UnlockFileEx(handle_of(fd), 0, 1, 0, &before);
         return EWOULDBLOCK;
+    }
     // Where the file system cannot lock, the checks before placing still
     // keep a second run from replacing the first one's result.
     return 0;
