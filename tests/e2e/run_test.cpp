@@ -49,7 +49,7 @@ TEST(Help, never_for_a_name_that_cannot_be_opened_which_is_named_with_the_reason
     // chooses its own errors for what is no file.
     const Case cases[] = {{"NOSUCH.LOG", missing_file_reason},
                           {"0416.log", missing_file_reason},
-                          {"folder", windows_program ? "" : "Is a directory"},
+                          {"folder", folder_reason},
                           {"pipe", windows_program ? "" : "通常のファイルではありません"},
                           {"NUL", windows_program ? "" : "No such file or directory"}};
     for (const Case& c : cases) {
@@ -211,10 +211,7 @@ TEST(PatternFile, missing_one_is_named_with_the_reason_and_nothing_is_touched)
         EXPECT_EQ(result.out, "");
         std::string said = program_view(scratch.pattern_path()) + shift_jis("はオープンできません（");
         EXPECT_EQ(result.err.substr(0, said.size()), console(said));
-        if (!windows_program) {
-            EXPECT_EQ(result.err, console(said + (as_directory ? "Is a directory" : "No such file or directory") +
-                                          shift_jis("）\r\n")));
-        }
+        EXPECT_EQ(result.err, console(said + shift_jis((as_directory ? folder_reason : missing_file_reason) + "）\r\n")));
         EXPECT_EQ(scratch.read("a.LOG"), ">next\n");
         EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"});
     }

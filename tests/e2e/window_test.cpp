@@ -198,7 +198,7 @@ TEST(Window, a_console_that_fails_places_the_runs_whose_summary_was_written_and_
     running.close_output();
     RunResult result = running.finish();
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（Broken pipe）。\r\n  busy.LOGは変更していません。\r\n"
+    EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（" + broken_pipe_reason + "）。\r\n  busy.LOGは変更していません。\r\n"
                                             "残りの 1 個のファイルは処理していません\r\n")));
     for (const char* name : {"a.LOG", "b.LOG"}) {
         EXPECT_EQ(scratch.read(name), filtered) << name;
