@@ -35,6 +35,7 @@ int main(int argument_count, char** arguments)
     console.terminal = teko::platform::is_terminal(out);
     console.errors_utf8 = teko::platform::console_wants_utf8(errors);
     console.errors_terminal = teko::platform::is_terminal(errors);
+    console.excerpts_in_cp932 = teko::platform::redirected_output_in_one_encoding && !console.utf8 && !console.terminal;
     teko::open_text_writer(console.out, out, teko::console_block_size);
     teko::open_text_writer(console.errors, errors, error_block_size);
     teko::Outcome outcome = teko::run_filter(state, static_cast<int>(argument_list.size()), argument_pointers.data());

@@ -1097,6 +1097,24 @@ std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& writte
     return at;
 }
 
+std::size_t utf8_character_to_cp932(std::string_view character, char* out)
+{
+    wchar_t wide[2];
+    int wide_length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, character.data(),
+                                            static_cast<int>(character.size()), wide, 2);
+    if (wide_length <= 0)
+        return 0;
+    // No best fit, as in utf8_to_cp932.
+    char converted[8];
+    BOOL used_default = FALSE;
+    int length = ::WideCharToMultiByte(code_page_shift_jis, WC_NO_BEST_FIT_CHARS, wide, wide_length, converted,
+                                       sizeof converted, nullptr, &used_default);
+    if (length <= 0 || length > 2 || used_default)
+        return 0;
+    std::memcpy(out, converted, static_cast<std::size_t>(length));
+    return static_cast<std::size_t>(length);
+}
+
 bool utf8_to_cp932(std::string_view text, std::string& out)
 {
     if (text.empty())

@@ -153,9 +153,10 @@ TEST(Run, sample_pattern_file_as_installed_filters_the_sample_log)
 TEST(Run, report_lines_show_the_excerpt_in_the_console_encoding)
 {
     // A Shift_JIS prompt (not valid UTF-8) in a Shift_JIS log, and a UTF-8
-    // one in a UTF-8 log. A Shift_JIS console, and TEKO.EXE writing to a
-    // pipe, get the log's own bytes; a UTF-8 console gets them readable, in
-    // the same 70 columns.
+    // one in a UTF-8 log. A Shift_JIS console gets the log's own bytes; a
+    // UTF-8 console gets them readable, in the same 70 columns. TEKO.EXE
+    // writing to a pipe writes CP932 throughout: the UTF-8 log's excerpt is
+    // converted, padded to the 70 bytes it took in the log.
     struct Case {
         const char* locale;
         std::string patterns;
@@ -178,7 +179,9 @@ TEST(Run, report_lines_show_the_excerpt_in_the_console_encoding)
         RunResult result = scratch.run({"a.LOG"}, {.locale = c.locale});
         EXPECT_EQ(result.status, 0);
         bool utf8 = std::string(c.locale) != "ja_JP.SJIS" && !windows_program;
-        std::string excerpt = utf8 ? c.excerpt_shown : c.log + std::string(70 - c.log.size(), ' ');
+        std::string excerpt = utf8                                       ? c.excerpt_shown
+                              : windows_program && c.log == utf8_prompt ? sjis_prompt + std::string(64, ' ')
+                                                                        : c.log + std::string(70 - c.log.size(), ' ');
         std::string summary = "\r\n  1 行が一致し削除しました。\r\n";
         EXPECT_EQ(result.out, console("    1: " + excerpt + "\r\n" + (utf8 ? summary : shift_jis(summary)))) << c.locale;
         EXPECT_EQ(scratch.read("a.LOG"), "kept\r\n");
