@@ -47,6 +47,9 @@ install(FILES ${teko_deb_files}/teko.cfg DESTINATION usr/lib/teko COMPONENT deb 
 install(FILES ${teko_deb_files}/teko DESTINATION usr/bin COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${TEKO_SAMPLE_PATTERNS} DESTINATION etc/teko COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${teko_deb_files}/teko.1.gz DESTINATION usr/share/man/man1 COMPONENT deb EXCLUDE_FROM_ALL)
+# Where Debian's bash-completion loads it from (its completionsdir).
+install(FILES packaging/bash-completion/teko DESTINATION usr/share/bash-completion/completions
+        COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${teko_deb_files}/copyright ${teko_deb_files}/changelog.Debian.gz
         DESTINATION usr/share/doc/teko COMPONENT deb EXCLUDE_FROM_ALL)
 
@@ -63,6 +66,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TEKO developers <teko@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian_installed_size.cmake)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${teko_deb_files}/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "delete registered prompt lines from Shift_JIS text logs")

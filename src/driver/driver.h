@@ -24,6 +24,14 @@ struct RunFiles {
     std::uint64_t work_size = 0;     // the bytes written to the work file
 };
 
+// What the runs of a dry run so far would have changed by the time the next
+// one starts: the backup names they would make and the inputs they would
+// replace with their cleaned text.
+struct CallChanges {
+    std::vector<std::string> backups;
+    std::vector<std::string> cleaned;
+};
+
 // Finished runs of one call whose placing waits, so that their syncs are
 // waited for together: each one's input, still open and locked, and its
 // work file, written and stamped but not yet synced.
@@ -37,6 +45,13 @@ struct PlacingWindow {
 // A window as large as the open-file limit allows; of one run, which
 // places each run at its end, where nothing may wait.
 PlacingWindow make_placing_window();
+
+// After an open for the run being filtered failed with `error`: where it
+// failed for want of descriptors and runs wait in `window` (which may be
+// null), places them, so that theirs are free, makes the window smaller and
+// returns true: the open is to be tried again. False when nothing can be
+// freed: the run fails as the open did.
+bool make_room(RunState& state, PlacingWindow* window, int error);
 
 // True when the file `name` leads to is the input of a run in the window.
 bool window_holds(const PlacingWindow& window, const std::string& name);
@@ -59,11 +74,29 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments);
 
 // One run on the file `name` leads to, from its open to the placing of the
 // files. A dry run (`dry_run`) writes nothing and says what a real run
-// would do, counting the backup names that earlier runs of the call would
-// take (`backups_taken`, to which it adds its own).
+// would do, with what earlier runs of the call would have changed by then
+// (`changes`, to which it adds its own).
 // With a `window` holding more than one run, the run's placing waits there.
-Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std::vector<std::string>& backups_taken,
+Outcome filter_file(RunState& state, const std::string& name, bool dry_run, CallChanges& changes,
                     PlacingWindow* window = nullptr);
+
+// The directory part of `path`, or "." for a name alone.
+std::string directory_of(const std::string& path);
+
+// Checks, before anything is made, what would keep the input of `files`
+// from being replaced though its directory can be written: an append-only
+// or immutable flag on it or on its directory, a sticky directory where the
+// input is another user's; for a dry run (`dry_run`) also whether the
+// directory can be written, which a real run learns when it makes its work
+// file. Says the failure and returns false when the run cannot go on.
+bool check_replaceable(RunState& state, const RunFiles& files, bool dry_run);
+
+// For a dry run: when an earlier name of the call (`changes`) would have
+// replaced the input of `files` with its cleaned text, says what a real run
+// finds in it then, and returns true. A cleaned text has nothing left to
+// delete: every kept line matched no entry, and every kept empty line
+// follows one of them or begins the file.
+bool predict_cleaned_again(RunState& state, const RunFiles& files, const CallChanges& changes);
 
 // Prints the help screen, ending with the place of the pattern file,
 // `pattern_file`.
@@ -77,12 +110,11 @@ void show_version(RunState& state);
 void list_second_forms(RunState& state);
 
 // For a dry run: says what a real run would do with the input of `files`,
-// of which `deleted_count` lines would go, and checks what can be checked
-// without writing: the backup name free (also of the names in
-// `backups_taken`, which earlier runs of the call would take; this one's is
-// added) and the input's directory writable. Returns the real run's outcome.
-Outcome finish_dry_run(RunState& state, const RunFiles& files, std::uint64_t deleted_count,
-                       std::vector<std::string>& backups_taken);
+// of which `deleted_count` lines would go, and checks that the backup name
+// is free, also of the names that earlier runs of the call would take
+// (`changes`, to which this one's backup and input are added when it would
+// replace its input). Returns the real run's outcome.
+Outcome finish_dry_run(RunState& state, const RunFiles& files, std::uint64_t deleted_count, CallChanges& changes);
 
 // Filters standard input to standard output ("-" as the one name): the kept
 // bytes as read, the report and everything else on standard error, no file

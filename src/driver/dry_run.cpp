@@ -13,15 +13,37 @@ namespace teko {
 
 namespace {
 
-// The directory part of `path`, or "." for a name alone.
-std::string directory_of(const std::string& path)
+// The file name of `path`, without its directory part.
+std::string_view file_part(std::string_view path)
 {
-    std::size_t end = path.size();
-    while (end > 0 && !platform::is_path_separator(path[end - 1]))
-        --end;
-    if (end == 0)
-        return ".";
-    return end == 1 ? path.substr(0, 1) : path.substr(0, end - 1);
+    std::size_t start = path.size();
+    while (start > 0 && !platform::is_path_separator(path[start - 1]))
+        --start;
+    return path.substr(start);
+}
+
+// True when the paths `a` and `b` are one entry of one directory, however
+// each reaches it (./a.LOG and a.LOG, a path through a link to the
+// directory); two hard links are two entries. Paths whose directories
+// cannot be looked at are compared as names.
+bool same_entry(const std::string& a, const std::string& b)
+{
+    if (!platform::same_name(file_part(a), file_part(b)))
+        return false;
+    platform::FileIdentity directory_a;
+    platform::FileIdentity directory_b;
+    if (!platform::path_identity(directory_of(a).c_str(), directory_a) ||
+        !platform::path_identity(directory_of(b).c_str(), directory_b))
+        return platform::same_name(a, b);
+    return platform::same_file(directory_a, directory_b);
+}
+
+bool among(const std::vector<std::string>& entries, const std::string& path)
+{
+    for (const std::string& entry : entries)
+        if (same_entry(entry, path))
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -35,8 +57,16 @@ void list_second_forms(RunState& state)
         console_print(state.console, second_form_entry_text, {SystemName{entry}});
 }
 
-Outcome finish_dry_run(RunState& state, const RunFiles& files, std::uint64_t deleted_count,
-                       std::vector<std::string>& backups_taken)
+bool predict_cleaned_again(RunState& state, const RunFiles& files, const CallChanges& changes)
+{
+    if (!among(changes.cleaned, files.input_name))
+        return false;
+    console_print(state.console, cleaned_in_call_text, {SystemName{files.input_name}});
+    console_print(state.console, nothing_deleted_text);
+    return true;
+}
+
+Outcome finish_dry_run(RunState& state, const RunFiles& files, std::uint64_t deleted_count, CallChanges& changes)
 {
     if (deleted_count == 0) {
         console_print(state.console, nothing_deleted_text);
@@ -51,21 +81,13 @@ Outcome finish_dry_run(RunState& state, const RunFiles& files, std::uint64_t del
         console_warn(state.console, would_keep_text, {SystemName{input_name}});
         return Outcome::not_placed;
     }
-    for (const std::string& taken : backups_taken) {
-        if (platform::same_name(taken, backup_name)) {
-            console_warn(state.console, backup_taken_in_call_text, {SystemName{backup_name}});
-            console_warn(state.console, would_keep_text, {SystemName{input_name}});
-            return Outcome::not_placed;
-        }
-    }
-    // The work file and the backup are made beside the input.
-    std::string directory = directory_of(input_name);
-    if (int error = platform::check_directory_writable(directory)) {
-        console_warn(state.console, work_create_failure_text, {SystemName{directory}, SystemName{platform::error_text(error)}});
+    if (among(changes.backups, backup_name)) {
+        console_warn(state.console, backup_taken_in_call_text, {SystemName{backup_name}});
         console_warn(state.console, would_keep_text, {SystemName{input_name}});
-        return Outcome::failed;
+        return Outcome::not_placed;
     }
-    backups_taken.push_back(backup_name);
+    changes.backups.push_back(backup_name);
+    changes.cleaned.push_back(input_name);
     console_print(state.console, would_place_text, {SystemName{input_name}, SystemName{backup_name}, SystemName{input_name}});
     return Outcome::done;
 }

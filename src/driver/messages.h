@@ -63,6 +63,25 @@ constexpr std::string_view lock_failure_text = "%sをロックできません（
 // The input could not be read (reason).
 constexpr std::string_view input_read_failure_text = "%sを読み込めません（%s）。\n";
 
+// The input, or its directory, is flagged so that no one can rename or
+// remove it: its name cannot take the cleaned text, nor can it become the
+// backup ...
+constexpr std::string_view append_only_input_text = "%sには追記しかできない属性（chattr +a）があるので処理できません。\n";
+constexpr std::string_view immutable_input_text = "%sには変更できない属性（chattr +i）があるので処理できません。\n";
+constexpr std::string_view append_only_directory_text =
+    "%sのディレクトリ %s には追記しかできない属性（chattr +a）があるので処理できません。\n";
+constexpr std::string_view immutable_directory_text =
+    "%sのディレクトリ %s には変更できない属性（chattr +i）があるので処理できません。\n";
+
+// The input's directory is sticky and the input is another user's: only
+// its owner, or the directory's, may rename or remove it ...
+constexpr std::string_view sticky_directory_text =
+    "%sのディレクトリ %s にはスティッキービット（chmod +t）があり、ほかのユーザーのファイルは置き換えられないので処理できません。\n";
+constexpr std::string_view sticky_owner_text = "  %sの所有者か、ディレクトリの所有者が実行して下さい。\n";
+
+// ... and what to do about it.
+constexpr std::string_view remove_flag_text = "  その属性を外して（chattr -a、chattr -i）から、もう一度実行して下さい。\n";
+
 // What failed while the run went on.
 
 // The work file could not be made in the input's directory (reason).
@@ -104,6 +123,35 @@ constexpr std::string_view placing_failure_text = "  削除後のテキストを
 // hidden name beside it.
 constexpr std::string_view other_file_kept_text =
     "  %sは実行中に別のファイルに置き換えられていました。そのファイルは %s にあります。\n";
+
+// The input's name no longer reaches the original file (after a step that
+// could not be undone); where the original is follows.
+constexpr std::string_view input_name_elsewhere_text = "  %sは元のファイルではなくなっています。\n";
+
+// ... and no name of the original could be found or given.
+constexpr std::string_view input_name_lost_text = "  元のテキストのある名前が見つかりません。\n";
+
+// The work file's name had been given to another file, which the placing put
+// under the input's name and could not take back from it (reason).
+constexpr std::string_view other_file_at_input_text = "  そのファイルが %s になり、元に戻せません（%s）。\n";
+
+// The input was changed while it was placed, and the placing could not be
+// undone (reason); without a reason, the system offers no way to undo it.
+constexpr std::string_view changed_when_placed_text = "  %sは置き換えの途中で変更されました。元に戻せません（%s）。\n";
+constexpr std::string_view changed_when_placed_no_undo_text = "  %sは置き換えの途中で変更されました。\n";
+
+// ... where the two texts are, or where the filtered text is.
+constexpr std::string_view texts_after_change_text = "  削除後のテキストは %s に、変更された元のテキストは %s にあります。\n";
+constexpr std::string_view filtered_text_at_text = "  削除後のテキストは %s にあります。\n";
+
+// The input's mode, owner or ACL was changed while it was placed, and the
+// new file could not be given the change (reason).
+constexpr std::string_view access_not_carried_text =
+    "  %sのアクセス権が置き換えの途中で変更されましたが、新しいファイルに引き継げません（%s）。\n";
+
+// The hidden name used while placing could not be removed (reason); it is
+// one more name of the original, the backup.
+constexpr std::string_view hidden_name_left_text = "  %sを削除できません（%s）。これは %s と同じファイルの別名です。\n";
 
 // The renames are done but could not be forced to disk (reason).
 constexpr std::string_view directory_sync_failure_text = "  名前の変更をディスクに書き込めません（%s）。\n";
@@ -160,6 +208,10 @@ constexpr std::string_view backup_taken_in_call_text = "  %sは、この呼び�
 
 // A dry run: the input would stay as it is.
 constexpr std::string_view would_keep_text = "  %sは変更されません。\n";
+
+// A dry run: an earlier name of this call would have cleaned this file, so
+// a real run reads the cleaned text.
+constexpr std::string_view cleaned_in_call_text = "  %sは、この呼び出しで先に処理する名前で削除後のテキストになっています。\n";
 
 // Standard input: it could not be read (reason); what went out is incomplete.
 constexpr std::string_view standard_input_failure_text = "標準入力を読み込めません（%s）。標準出力への出力は不完全です\n";

@@ -1,5 +1,6 @@
 // The command line read with the system's getopt_long, so options behave as
-// in every GNU tool: bundles, "--", options among names.
+// in every GNU tool: bundles, "--", options among names, also where
+// POSIXLY_CORRECT would make getopt stop at the first name.
 #include "driver/options.h"
 #include "driver/windows_switches.h"
 
@@ -11,9 +12,13 @@ namespace teko {
 
 namespace {
 
-// The leading ':' makes a missing argument its own answer, and the messages
-// are the program's own, not getopt's.
-constexpr char short_options[] = ":hVnqf:";
+// The leading '-' hands each name over where it stands (as option 1), so an
+// option after a name is obeyed also under POSIXLY_CORRECT, which would
+// otherwise end the options at the first name and make "a.LOG -n" clean
+// a file named "-n"; "--" still ends them. The ':' after it makes a missing
+// argument its own answer, and the messages are the program's own, not
+// getopt's.
+constexpr char short_options[] = "-:hVnqf:";
 
 constexpr option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -27,7 +32,7 @@ constexpr option long_options[] = {
 // True for a short option that this program has.
 bool is_known(int short_option)
 {
-    return short_option > 0 && short_option != ':' &&
+    return short_option > 1 && short_option != ':' && short_option != '-' &&
            std::string_view(short_options).find(static_cast<char>(short_option)) != std::string_view::npos;
 }
 
@@ -62,7 +67,7 @@ CallOptions parse_options(const std::vector<std::string>& arguments)
 #else
     const std::vector<std::string>& read = arguments;
 #endif
-    // getopt_long moves the names behind the options, so it works on a copy.
+    // getopt_long wants strings it may write, so it works on copies.
     std::vector<std::string> copies = read;
     if (copies.empty())
         copies.emplace_back("teko");
@@ -78,6 +83,9 @@ CallOptions parse_options(const std::vector<std::string>& arguments)
         if (found == -1)
             break;
         switch (found) {
+        case 1:
+            options.names.emplace_back(optarg);
+            break;
         case 'h':
             options.help = true;
             return options;

@@ -46,6 +46,29 @@ Outcome replace_input(RunState& state, RunFiles& files)
     return say_placing(state.console, files, result);
 }
 
+namespace {
+
+// Where the original text is after a step that moved nothing, or that was
+// taken back: under its own name, or, where its name reaches it no more,
+// under the name the placing found it at. Returns the outcome: a log whose
+// name no longer holds its text is a failure.
+Outcome say_where_input_is(Console& console, const RunFiles& files, const platform::PlaceResult& result,
+                           Outcome unchanged)
+{
+    if (result.input_at.empty() && !result.input_lost) {
+        console_warn(console, input_unchanged_text, {SystemName{files.input_name}});
+        return unchanged;
+    }
+    console_warn(console, input_name_elsewhere_text, {SystemName{files.input_name}});
+    if (result.input_lost)
+        console_warn(console, input_name_lost_text);
+    else
+        console_warn(console, input_at_backup_text, {SystemName{result.input_at}});
+    return Outcome::failed;
+}
+
+}  // namespace
+
 Outcome say_placing(Console& console, const RunFiles& files, const platform::PlaceResult& result)
 {
     const SystemName input{files.input_name};
@@ -56,7 +79,9 @@ Outcome say_placing(Console& console, const RunFiles& files, const platform::Pla
         return Outcome::done;
     case platform::PlaceStep::input_changed:
         console_warn(console, input_changed_text, {input});
-        return Outcome::not_placed;
+        if (result.input_at.empty() && !result.input_lost)
+            return Outcome::not_placed;
+        return say_where_input_is(console, files, result, Outcome::not_placed);
     case platform::PlaceStep::backup_taken:
         console_warn(console, backup_exists_text, {backup});
         console_warn(console, input_unchanged_text, {input});
@@ -76,19 +101,44 @@ Outcome say_placing(Console& console, const RunFiles& files, const platform::Pla
         return Outcome::not_placed;
     case platform::PlaceStep::work_replaced:
         console_warn(console, work_replaced_text);
-        console_warn(console, input_unchanged_text, {input});
+        if ((!result.input_at.empty() || result.input_lost) && result.error != 0)
+            console_warn(console, other_file_at_input_text, {input, SystemName{reason}});
+        say_where_input_is(console, files, result, Outcome::failed);
         return Outcome::failed;
     case platform::PlaceStep::placing_failed:
         console_warn(console, placing_failure_text, {input, SystemName{reason}});
-        console_warn(console, input_unchanged_text, {input});
-        return Outcome::not_placed;
+        return say_where_input_is(console, files, result, Outcome::not_placed);
     case platform::PlaceStep::input_left_at_backup:
         console_warn(console, placing_failure_text, {input, SystemName{reason}});
-        console_warn(console, input_at_backup_text, {backup});
+        if (result.input_lost)
+            console_warn(console, input_name_lost_text);
+        else
+            console_warn(console, input_at_backup_text, {result.input_at.empty() ? backup : SystemName{result.input_at}});
         return Outcome::not_placed;
     case platform::PlaceStep::other_file_kept:
         console_warn(console, other_file_kept_text, {input, SystemName{result.left_name}});
         console_warn(console, input_at_backup_text, {backup});
+        return Outcome::failed;
+    case platform::PlaceStep::changed_when_placed:
+        if (result.error != 0)
+            console_warn(console, changed_when_placed_text, {input, SystemName{reason}});
+        else
+            console_warn(console, changed_when_placed_no_undo_text, {input});
+        if (result.input_lost) {
+            console_warn(console, filtered_text_at_text, {input});
+            console_warn(console, input_name_lost_text);
+        } else {
+            console_warn(console, texts_after_change_text,
+                          {input, result.input_at.empty() ? backup : SystemName{result.input_at}});
+        }
+        return Outcome::failed;
+    case platform::PlaceStep::access_not_carried:
+        console_warn(console, access_not_carried_text, {input, SystemName{reason}});
+        console_warn(console, both_in_place_text, {input, backup});
+        return Outcome::failed;
+    case platform::PlaceStep::hidden_name_left:
+        console_warn(console, hidden_name_left_text, {SystemName{result.left_name}, SystemName{reason}, backup});
+        console_warn(console, both_in_place_text, {input, backup});
         return Outcome::failed;
     case platform::PlaceStep::not_synced:
         console_warn(console, directory_sync_failure_text, {SystemName{reason}});

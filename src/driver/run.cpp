@@ -44,14 +44,19 @@ struct OpenEnd {
     int error = 0;
 };
 
-// Opens the input and locks it. The lock is on the file opened, so the name
-// must still reach that file once it is held: a run that placed its file
-// meanwhile left the locked one under the backup name.
+// Opens the input's directory, then the input in it, and locks it. The
+// directory is opened once: the work file, the backup and every name of the
+// placing are reached through it, so they lie beside the file opened here.
+// The lock is on the file opened, so the name must still reach that file
+// once it is held: a run that placed its file meanwhile left the locked one
+// under the backup name.
 OpenEnd open_and_lock(RunState& state, RunFiles& files)
 {
+    if (int error = platform::open_run_directory(files.input_name, files.work))
+        return {false, error};
     for (int attempt = 0; attempt < reopen_tries; ++attempt) {
         close_text_reader(state.input_file);
-        int fd = platform::open_input(files.input_name);
+        int fd = platform::open_input_in(files.work, files.input_name);
         if (fd < 0)
             return {false, -fd};
         open_text_reader(state.input_file, fd);
@@ -62,7 +67,7 @@ OpenEnd open_and_lock(RunState& state, RunFiles& files)
             return {true, error};
         platform::FileIdentity named;
         if (platform::file_identity(files.held_input, files.input) &&
-            platform::path_identity(files.input_name.c_str(), named) && platform::same_file(named, files.input))
+            platform::entry_identity(files.work, files.input_name, named) && platform::same_file(named, files.input))
             return {true, 0};
         platform::close_file(files.held_input);
         files.held_input = -1;
@@ -88,7 +93,7 @@ void release_files(RunFiles& files)
     files.held_input = -1;
 }
 
-Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std::vector<std::string>& backups_taken,
+Outcome filter_file(RunState& state, const std::string& name, bool dry_run, CallChanges& changes,
                     PlacingWindow* window)
 {
     if (window != nullptr && window->capacity < 2)
@@ -99,6 +104,10 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std:
     // the one placed, so the link keeps leading to the log.
     files.input_name = platform::final_target(name);
     OpenEnd locked = files.input_name.empty() ? OpenEnd{false, ENOENT} : open_and_lock(state, files);
+    // Descriptors that waiting runs hold are given to this one rather than
+    // have it fail.
+    while (make_room(state, window, locked.error))
+        locked = open_and_lock(state, files);
     if (!locked.opened && locked.error == EBUSY) {
         release_files(files);
         console_warn(state.console, input_in_use_text, {SystemName{files.input_name}});
@@ -135,7 +144,15 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std:
         console_warn(state.console, input_is_own_backup_text, {SystemName{files.input_name}});
         return fail_run(state, rename_input_text, {});
     }
+    if (!check_replaceable(state, files, dry_run)) {
+        release_files(files);
+        return Outcome::failed;
+    }
     if (dry_run) {
+        if (predict_cleaned_again(state, files, changes)) {
+            release_files(files);
+            return Outcome::done;
+        }
         // Every line still goes through the loop, into nothing.
         open_text_writer(state.work_file, -1);
         FilterResult filtered = filter_records(state.input_file, state.work_file, state.console, state.patterns);
@@ -144,7 +161,7 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std:
         int read_error = state.input_file.error;
         close_text_reader(state.input_file);
         Outcome outcome = read_error != 0 ? Outcome::failed
-                                          : finish_dry_run(state, files, filtered.deleted_count, backups_taken);
+                                          : finish_dry_run(state, files, filtered.deleted_count, changes);
         release_files(files);
         if (read_error != 0)
             return fail_run(state, input_read_failure_text,
@@ -153,7 +170,11 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std:
     }
 
     platform::CreateNotes notes;
-    if (int error = platform::create_work_file(files.input_name, files.held_input, files.work, notes)) {
+    int create_error;
+    while ((create_error = platform::create_work_file(files.input_name, files.held_input, files.work, notes)) != 0 &&
+           make_room(state, window, create_error))
+        notes = {};
+    if (int error = create_error) {
         release_files(files);
         console_warn(state.console, work_create_failure_text,
                       {SystemName{files.work.directory_path}, SystemName{platform::error_text(error)}});
@@ -163,6 +184,8 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, std:
         console_warn(state.console, owner_not_kept_text,
                       {SystemName{files.input_name}, SystemName{platform::error_text(notes.owner_error)}});
     int writer_fd = platform::duplicate(files.work.fd);
+    while (writer_fd < 0 && make_room(state, window, -writer_fd))
+        writer_fd = platform::duplicate(files.work.fd);
     if (writer_fd < 0) {
         release_files(files);
         console_warn(state.console, write_failure_text, {SystemName{platform::error_text(-writer_fd)}});

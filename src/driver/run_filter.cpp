@@ -109,7 +109,7 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
         return filter_standard_input(state, options.dry_run);
     if (options.dry_run)
         list_second_forms(state);
-    std::vector<std::string> backups_taken;
+    CallChanges changes;
     bool several = names.size() > 1;
     // Among several names the placing of finished runs waits in a window,
     // so that one wait for the disk serves many runs; one name is placed
@@ -127,7 +127,7 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
         start_run(state);
         if (several)
             console_print(state.console, input_header_text, {SystemName{name}});
-        Outcome outcome = filter_file(state, name, options.dry_run, backups_taken, &window);
+        Outcome outcome = filter_file(state, name, options.dry_run, changes, &window);
         // Each file's output is out before the next begins; output that can
         // no longer be written fails the call here rather than go unseen.
         flush_text_writer(state.console.out);

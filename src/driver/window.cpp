@@ -30,11 +30,12 @@ constexpr std::uint64_t window_bytes = 64 << 20;
 // work file and that file's directory.
 constexpr std::size_t descriptors_per_run = 3;
 
-// Descriptors the rest of the call may hold: the standard streams, the run
-// being filtered (its input twice, its work file twice and its directory),
-// the pattern file, one to sync a directory, and a few for the system's
-// own libraries.
-constexpr std::size_t descriptors_kept = 16;
+// Descriptors the rest of the call may open besides those open when the
+// window is made (the standard streams and whatever else the process was
+// started with): the run being filtered (its input twice, its work file
+// twice and its directory), one to sync a directory, and a few for the
+// system's own libraries.
+constexpr std::size_t descriptors_kept = 13;
 
 // Threads that sync a window's work files at once. Each sync waits mostly
 // for the disk to flush its cache, and flushes asked for together are served
@@ -68,7 +69,7 @@ void sync_work_files(PlacingWindow& window, std::vector<int>& errors)
 
 bool placed_step(platform::PlaceStep step)
 {
-    return step == platform::PlaceStep::placed || step == platform::PlaceStep::other_file_kept;
+    return platform::names_changed(step);
 }
 
 }  // namespace
@@ -76,13 +77,26 @@ bool placed_step(platform::PlaceStep step)
 PlacingWindow make_placing_window()
 {
     PlacingWindow window;
-    std::size_t limit = platform::open_file_limit();
-    std::size_t by_files = limit > descriptors_kept ? (limit - descriptors_kept) / descriptors_per_run : 0;
+    // The free ones, not the limit: a process may be started holding many.
+    std::size_t free_now = platform::free_descriptors(window_runs * descriptors_per_run + descriptors_kept);
+    std::size_t by_files = free_now > descriptors_kept ? (free_now - descriptors_kept) / descriptors_per_run : 0;
     // One run is always held: the one being filtered.
     std::size_t by_interrupts = platform::work_files_held_at_once() - 1;
     window.capacity = std::max<std::size_t>(1, std::min({window_runs, by_files, by_interrupts}));
     window.runs.reserve(window.capacity);
     return window;
+}
+
+bool make_room(RunState& state, PlacingWindow* window, int error)
+{
+    if (window == nullptr || window->runs.empty() || !platform::out_of_descriptors(error))
+        return false;
+    // The runs that waited and this one needed more than there were (other
+    // programs may have taken the system's): from now on one run fewer
+    // waits while the next is opened.
+    window->capacity = window->runs.size();
+    place_window(state, *window);
+    return true;
 }
 
 bool window_holds(const PlacingWindow& window, const std::string& name)

@@ -30,11 +30,30 @@ bool decide_line(bool& after_match, bool empty, Matches&& matches)
     return after_match;
 }
 
+// The UTF-8 byte-order mark some editors put before a log's first line. In
+// the Shift_JIS of code page 932 no character begins with 0xEF, so in a log
+// it is never text.
+constexpr unsigned char byte_order_mark[] = {0xEF, 0xBB, 0xBF};
+constexpr std::size_t byte_order_mark_size = sizeof byte_order_mark;
+
 void take_excerpt(const unsigned char* text, std::size_t length, Excerpt& excerpt)
 {
     excerpt.bytes = text;
     excerpt.length = std::min(length, excerpt_width);
     excerpt.cut = length > excerpt_width;
+}
+
+// The bytes of the byte-order mark that the first line's `record` begins
+// with, as the input's first bytes: all of them, or 0 when there is none.
+std::size_t byte_order_mark_length(const RecordBuffer& record)
+{
+    if (record.length < byte_order_mark_size ||
+        std::memcmp(record.bytes.get(), byte_order_mark, byte_order_mark_size) != 0)
+        return 0;
+    // A CR among its bytes: the line did not begin with the mark.
+    if (record.return_runs > 0 && record.returns[0].position < byte_order_mark_size)
+        return 0;
+    return byte_order_mark_size;
 }
 
 }  // namespace
@@ -66,12 +85,32 @@ FilterResult filter_records(TextReader& input_file, TextWriter& work_file, Conso
     // Enough of each line to compare it with the longest entry and to show
     // its excerpt, and a byte more to tell whether the line goes on past the
     // excerpt: the decision never needs more.
+    // A byte-order mark more on the first line.
     RecordBuffer record;
-    size_record(record, std::max(patterns.longest, excerpt_width + 1));
+    size_record(record, std::max(patterns.longest, excerpt_width + 1) + byte_order_mark_size);
     auto report = [&](const Excerpt& excerpt) {
         print_report_line(console, line_number, excerpt);
         ++deleted_count;
     };
+    // The first line the slow way, where a byte-order mark before it is left
+    // out of its text and its excerpt, and is kept in the work file whatever
+    // becomes of the line; no later line has to ask.
+    if (read_record(input_file, record)) {
+        ++line_number;
+        std::size_t mark = byte_order_mark_length(record);
+        const unsigned char* text = record.bytes.get() + mark;
+        std::size_t length = record.length - mark;
+        if (!decide_line(after_match, false, [&] { return begins_with_entry(patterns, text, length); })) {
+            write_record(work_file, record);
+            copy_rest_of_line(input_file, work_file);
+        } else {
+            write_bytes(work_file, byte_order_mark, mark);
+            Excerpt excerpt;
+            take_excerpt(text, length, excerpt);
+            report(excerpt);
+            skip_rest_of_line(input_file);
+        }
+    }
     // The first bytes of a line as read that may begin one with an entry:
     // those of entries, and a CR, which matching passes over.
     bool may_begin[256];

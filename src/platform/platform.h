@@ -10,6 +10,16 @@
 
 namespace teko::platform {
 
+// A file's time as the system holds it: whole seconds from the system's
+// epoch (negative before it) and the nanoseconds after them, kept apart so
+// that every date a file system can hold fits, where one count of
+// nanoseconds would end in 2262.
+struct FileTime {
+    std::int64_t seconds = 0;
+    std::uint32_t nanoseconds = 0;
+    friend bool operator==(const FileTime&, const FileTime&) = default;
+};
+
 // Where a file lives, enough to tell whether two names reach the same file,
 // and what it was when looked at: its size and its times of last change of
 // data (`modified`) and of anything, owner and mode included (`changed`),
@@ -18,9 +28,9 @@ struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t file = 0;
     std::uint64_t size = 0;
-    std::int64_t modified = 0;
-    std::int64_t changed = 0;
-    std::int64_t accessed = 0;
+    FileTime modified;
+    FileTime changed;
+    FileTime accessed;
 };
 
 inline bool same_file(const FileIdentity& a, const FileIdentity& b)
@@ -93,6 +103,23 @@ int open_input(const std::string& path);
 // A second descriptor of the same open file, or the error negated.
 int duplicate(int fd);
 
+struct WorkFile;
+
+// Opens the directory of `target` once for the whole run, into `work`:
+// the input, its backup, the work file and the hidden name are then all
+// reached through it, so that a directory renamed or swapped meanwhile
+// changes nothing of where they are. 0 or the error. Only names the
+// directory on systems without directory handles.
+int open_run_directory(const std::string& target, WorkFile& work);
+
+// open_input, with the last part of `path` looked up in the directory that
+// open_run_directory opened into `work`, never through a link.
+int open_input_in(const WorkFile& work, const std::string& path);
+
+// What the last part of `path` names in that directory now, a link not
+// followed; false when it names nothing.
+bool entry_identity(const WorkFile& work, const std::string& path, FileIdentity& identity);
+
 // Keeps a second TEKO off the open file `fd` until it is closed, without
 // keeping other programs from reading it. 0 when locked, or when the file
 // system cannot lock; EWOULDBLOCK when another process holds the lock;
@@ -141,10 +168,11 @@ struct CreateNotes {
 };
 
 // Creates a new work file beside `target`, a path that leads to the input
-// with no link on its way, private from the first moment, and gives it the
-// owner, group, access control list, extended attributes and mode of the
-// open input `model` before any data. Where the group or the access control
-// list cannot be given, only the owner's bits are kept. Returns 0 or the
+// with no link on its way, in the directory open_run_directory opened (or
+// opens now), and gives it the owner, group and extended attributes of the
+// open input `model` before any data. It stays its owner's alone (0600)
+// until its placing, which gives it the input's access control list and
+// mode once the directory is seen to hold the input. Returns 0 or the
 // error; `work` is left closed on an error.
 int create_work_file(const std::string& target, int model, WorkFile& work, CreateNotes& notes);
 
@@ -190,12 +218,29 @@ enum class PlaceStep {
     input_left_at_backup,// as placing_failed, but the input could not go back: it is under the backup name only
     other_file_kept,     // placed, but the name held another file meanwhile, now under `left_name`
     not_synced,          // placed, but the new names could not be forced to stable storage
+    changed_when_placed, // placed, but the input was changed as it was placed and could not be put back:
+                         // its changed text is under the backup name
+    access_not_carried,  // placed, but a change of the input's mode, owner or ACL made as it was placed
+                         // could not be given to the filtered text
+    hidden_name_left,    // placed, but the hidden name `left_name`, a third name of the input, would not go
 };
+
+// True for the steps after which the filtered text has the input's name,
+// so that the directory's names must be synced.
+inline bool names_changed(PlaceStep step)
+{
+    return step == PlaceStep::placed || step == PlaceStep::other_file_kept || step == PlaceStep::changed_when_placed ||
+           step == PlaceStep::access_not_carried || step == PlaceStep::hidden_name_left;
+}
 
 struct PlaceResult {
     PlaceStep step = PlaceStep::placed;
     int error = 0;              // the reason, where a call failed
-    std::string left_name;      // other_file_kept: where that file is; input_is_backup: where the input is, if not back
+    std::string left_name;      // other_file_kept: where that file is; input_is_backup: where the input is, if not back;
+                                // hidden_name_left: the name; work_replaced: where the other file is, if not back
+    std::string input_at = {};  // where a step that moved nothing, or could not undo itself, left the input when its
+                                // own name no longer reaches it
+    bool input_lost = false;    // ... and true where no name of it could be found or given
 };
 
 // Makes `backup` a name of the input, open as `input_fd` and seen as
@@ -220,6 +265,15 @@ int finish_placing(WorkFile& work, bool sync_names);
 
 // How many files this process may have open at once.
 std::size_t open_file_limit();
+
+// How many more files this process can open now, counted up to `wanted`:
+// the descriptors under the limit that nothing holds, whatever this process
+// was started with.
+std::size_t free_descriptors(std::size_t wanted);
+
+// True when an open failed with `error` for want of a descriptor, of this
+// process or of the system, which closing others would give.
+bool out_of_descriptors(int error);
 
 // How many work files may be held at once and still be taken away when the
 // process is interrupted.
@@ -253,6 +307,22 @@ int raw_output_descriptor();
 // 0 when the directory `path` lets this process create names in it;
 // otherwise the error. Creates nothing.
 int check_directory_writable(const std::string& path);
+
+// A flag its owner or the administrator set on a file or a directory that
+// keeps names in it from being replaced or removed, whoever asks: the log
+// cannot become the backup, nor a new file take its name.
+enum class Protection { none, append_only, immutable };
+
+// The flag of the open file `fd`, and of the directory `path`; none where
+// the system or the file system has no such flags, or cannot tell.
+Protection protection_of(int fd);
+Protection directory_protection(const std::string& path);
+
+// True when the directory `path` is sticky (mode +t, as /tmp is) and so
+// keeps this process from renaming or removing the open file `fd` in it:
+// the process owns neither the file nor the directory, and may not act for
+// other owners. Always false on Windows.
+bool sticky_keeps_name(int fd, const std::string& path);
 
 // True when the standard stream `fd` expects UTF-8 rather than Shift_JIS: on
 // POSIX the locale's name decides; on Windows a console always takes UTF-8

@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 #include "platform/posix_identity.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -10,6 +11,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <limits>
+#if defined(__linux__)
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#endif
 #include <sched.h>
 #include <string>
 #include <sys/file.h>
@@ -42,16 +50,16 @@ int fail_closing(int fd, int error)
 
 // Opens without blocking (a FIFO with no writer would hang the run), then
 // insists on a regular file and restores blocking reads.
-int open_regular(const char* path, int flags)
+int open_regular(const char* path, int flags, int directory = AT_FDCWD)
 {
     int fd = -1;
 #if defined(O_NOATIME)
     // Reading leaves the access time alone, so the new file can be given the
     // one the input had; only the owner (or root) may ask for that.
-    fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOATIME);
+    fd = ::openat(directory, path, flags | O_NONBLOCK | O_CLOEXEC | O_NOATIME);
     if (fd < 0 && errno == EPERM)
 #endif
-        fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC);
+        fd = ::openat(directory, path, flags | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat status;
@@ -241,6 +249,26 @@ int open_input(const std::string& path)
     return fd >= 0 ? fd : -errno;
 }
 
+int open_input_in(const WorkFile& work, const std::string& path)
+{
+    if (work.directory < 0)
+        return open_input(path);
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    int fd = open_regular(name.c_str(), O_RDONLY | O_NOFOLLOW, work.directory);
+    return fd >= 0 ? fd : -errno;
+}
+
+bool entry_identity(const WorkFile& work, const std::string& path, FileIdentity& identity)
+{
+    if (work.directory < 0)
+        return path_identity(path.c_str(), identity);
+    struct stat status;
+    if (::fstatat(work.directory, path.substr(path.find_last_of('/') + 1).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    fill_identity(status, identity);
+    return true;
+}
+
 int duplicate(int fd)
 {
     int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -324,6 +352,24 @@ std::size_t open_file_limit()
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return static_cast<std::size_t>(-1);
     return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+std::size_t free_descriptors(std::size_t wanted)
+{
+    // A new descriptor is the lowest free one, so the free ones counted from
+    // 0 are those the next opens get; the search stops once enough are seen,
+    // and the limit may be far above the descriptors any process holds.
+    std::size_t limit = std::min<std::size_t>(open_file_limit(), std::numeric_limits<int>::max());
+    std::size_t found = 0;
+    for (std::size_t fd = 0; fd < limit && found < wanted; ++fd)
+        if (::fcntl(static_cast<int>(fd), F_GETFD) == -1 && errno == EBADF)
+            ++found;
+    return found;
+}
+
+bool out_of_descriptors(int error)
+{
+    return error == EMFILE || error == ENFILE;
 }
 
 namespace {
@@ -440,6 +486,54 @@ int raw_output_descriptor()
 int check_directory_writable(const std::string& path)
 {
     return ::access(path.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+Protection protection_of(int fd)
+{
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+    // The kernel reads and writes an int, whatever the request's type says.
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+        return Protection::none;  // a file system without these flags
+    if ((flags & FS_IMMUTABLE_FL) != 0)
+        return Protection::immutable;
+    if ((flags & FS_APPEND_FL) != 0)
+        return Protection::append_only;
+#else
+    (void)fd;
+#endif
+    return Protection::none;
+}
+
+Protection directory_protection(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Protection::none;  // what cannot be opened fails the run later, with its reason
+    Protection protection = protection_of(fd);
+    ::close(fd);
+    return protection;
+}
+
+bool sticky_keeps_name(int fd, const std::string& path)
+{
+    struct stat directory;
+    struct stat file;
+    if (::stat(path.c_str(), &directory) != 0 || ::fstat(fd, &file) != 0)
+        return false;  // what cannot be looked at fails the run later, with its reason
+    if ((directory.st_mode & S_ISVTX) == 0)
+        return false;
+    uid_t user = ::geteuid();
+    if (user == file.st_uid || user == directory.st_uid)
+        return false;
+#if defined(__linux__)
+    // The capability the kernel asks of others, whoever the user is.
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) == 0)
+        return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) == 0;
+#endif
+    return user != 0;
 }
 
 bool is_terminal(int fd)

@@ -300,21 +300,6 @@ bool attribute_value(int fd, const char* name, std::vector<char>& value)
     }
 }
 
-// Copies the access ACL of `from` to `to`, or takes away one `to` inherited
-// from its directory when `from` has none. False when `from` has an ACL that
-// `to` could not be given.
-bool copy_acl(int from, int to)
-{
-    std::vector<char> acl;
-    if (!attribute_value(from, acl_attribute, acl)) {
-        if (errno != ENODATA && errno != ENOTSUP)
-            return false;
-        ::fremovexattr(to, acl_attribute);
-        return true;
-    }
-    return ::fsetxattr(to, acl_attribute, acl.data(), acl.size(), 0) == 0;
-}
-
 // Copies every other extended attribute the system lets this process set:
 // user.* for the file's owner, trusted.* and security.* for root.
 void copy_attributes(int from, int to)
@@ -334,18 +319,93 @@ void copy_attributes(int from, int to)
     }
 }
 #else
-bool copy_acl(int, int)
-{
-    return true;
-}
-
 void copy_attributes(int, int) {}
 #endif
 
-// Gives the new file `fd` what the input `source` (open as `model`) has.
+// What placing compares of the input besides which file it is: what a change
+// of its text or of who may use it shows. Not its change time, which TEKO's
+// own backup link and the exchange move.
+struct InputState {
+    struct stat status {};
+    bool has_acl = false;
+    std::vector<char> acl;
+};
+
+bool read_state(int fd, InputState& state)
+{
+    if (::fstat(fd, &state.status) != 0)
+        return false;
+    state.has_acl = false;
+    state.acl.clear();
+#if defined(__linux__)
+    // A file system without extended attributes (ENOTSUP, or ENOSYS from
+    // some FUSE ones) has no ACL to compare.
+    if (attribute_value(fd, acl_attribute, state.acl))
+        state.has_acl = true;
+    else if (errno != ENODATA && errno != ENOTSUP && errno != ENOSYS)
+        return false;
+#endif
+    return true;
+}
+
+bool same_text(const struct stat& a, const struct stat& b)
+{
+    return same_inode(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+bool same_access(const InputState& a, const InputState& b)
+{
+    return a.status.st_mode == b.status.st_mode && a.status.st_uid == b.status.st_uid &&
+           a.status.st_gid == b.status.st_gid && a.has_acl == b.has_acl && a.acl == b.acl;
+}
+
+// Gives `fd` the access ACL `state` shows, or takes away one it inherited
+// from its directory where `state` has none. False when it could not.
+bool give_acl(int fd, const InputState& state)
+{
+#if defined(__linux__)
+    if (!state.has_acl)
+        return ::fremovexattr(fd, acl_attribute) == 0 || errno == ENODATA || errno == ENOTSUP || errno == ENOSYS;
+    return ::fsetxattr(fd, acl_attribute, state.acl.data(), state.acl.size(), 0) == 0;
+#else
+    (void)fd;
+    return !state.has_acl;
+#endif
+}
+
+// Gives the work file `fd` the owner, group, access ACL and mode of the input
+// as `state` shows it; `whole` tells whether all of them could be given.
+// The group bits are for the input's group and its ACL's entries: given to
+// another group, or left without those entries, they would open the file to
+// others, and the other bits would open it to the input's group, which they
+// did not. Then only the owner's bits stay. 0 or the error of a call.
+int give_access(int fd, const InputState& state, bool& whole)
+{
+    struct stat now;
+    if (::fstat(fd, &now) != 0)
+        return errno;
+    if (now.st_uid != state.status.st_uid || now.st_gid != state.status.st_gid) {
+        // Owner and group as root; the group alone where the caller belongs to it.
+        if (::fchown(fd, state.status.st_uid, state.status.st_gid) != 0)
+            ::fchown(fd, static_cast<uid_t>(-1), state.status.st_gid);
+        if (::fstat(fd, &now) != 0)
+            return errno;
+    }
+    whole = give_acl(fd, state) && now.st_gid == state.status.st_gid;
+    mode_t mode = state.status.st_mode & 0777;
+    if (!whole)
+        mode &= 0700;
+    whole = whole && now.st_uid == state.status.st_uid;
+    return ::fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
+// Gives the new file `fd` the owner, group and other extended attributes of
+// the input `source` (open as `model`), and keeps it its owner's alone: its
+// mode and ACL are given at the placing, once its directory is seen to hold
+// the input.
 int copy_ownership(int fd, int model, const struct stat& source, CreateNotes& notes)
 {
-    // Owner and group as root; the group alone where the caller belongs to it.
     if (::fchown(fd, source.st_uid, source.st_gid) != 0) {
         notes.owner_error = errno;
         ::fchown(fd, static_cast<uid_t>(-1), source.st_gid);
@@ -357,14 +417,10 @@ int copy_ownership(int fd, int model, const struct stat& source, CreateNotes& no
     if (!notes.owner_kept && notes.owner_error == 0)
         notes.owner_error = EPERM;
     copy_attributes(model, fd);
-    // The group bits are for the input's group and its ACL's entries; given
-    // to another group, or left without those entries, they would open the
-    // file to others, and the other bits would open it to the input's group,
-    // which they did not: only the owner's bits stay.
-    mode_t mode = source.st_mode & 0777;
-    if (!copy_acl(model, fd) || created.st_gid != source.st_gid)
-        mode &= 0700;
-    return ::fchmod(fd, mode) == 0 ? 0 : errno;
+    // An ACL inherited from the directory would open it to others meanwhile.
+    if (!give_acl(fd, InputState{}))
+        return errno;
+    return ::fchmod(fd, 0600) == 0 ? 0 : errno;
 }
 
 void close_work(WorkFile& work)
@@ -394,131 +450,279 @@ int remove_work_name(WorkFile& work)
     return error;
 }
 
-// Takes back a backup name this run made, while it is still the input's.
-void remove_backup(int directory, const std::string& backup, const FileIdentity& input)
+// One placing: the names in the work file's directory and what was seen of
+// the files on the way.
+struct Placing {
+    WorkFile& work;
+    const std::string& target;       // the input's name in the directory
+    const std::string& backup;       // its backup name there
+    const std::string& backup_path;  // the backup as the caller names it
+    int input_fd;
+    const FileIdentity& input;       // the input when it was opened
+    struct stat written {};          // the work file
+    bool made_backup = false;        // the backup name is this placing's own
+    InputState state;                // the input right after its backup name was made
+    bool whole_access = true;        // the work file was given all of the input's access
+    std::string exchanged_name = {}; // the hidden name the exchange gave the input
+};
+
+std::string in_directory(const Placing& p, const std::string& name)
 {
-    if (name_reaches(directory, backup, input))
-        ::unlinkat(directory, backup.c_str(), 0);
+    return p.work.directory_path + "/" + name;
 }
 
-PlaceResult placed_by_exchange(WorkFile& work, const std::string& target, const std::string& backup,
-                               const FileIdentity& input, const struct stat& written, bool made_backup)
+// Where the input is when its own name reaches it no more: a name it still
+// has, or one given to it now from its descriptor, so that it is never left
+// without one.
+std::string where_input_is(const Placing& p)
 {
-    auto undo = [&](PlaceStep step, int error) {
-        if (made_backup)
-            remove_backup(work.directory, backup, input);
-        return PlaceResult{step, error, {}};
-    };
-    if (!name_reaches(work.directory, target, input))
-        return undo(PlaceStep::input_changed, 0);
+    if (name_reaches(p.work.directory, p.backup, p.input))
+        return p.backup_path;
+    if (!p.exchanged_name.empty() && name_reaches(p.work.directory, p.exchanged_name, p.input))
+        return in_directory(p, p.exchanged_name);
+    if (link_descriptor(p.input_fd, p.work.directory, p.backup.c_str()) == 0)
+        return p.backup_path;
+    for (int attempt = 0; attempt < hidden_name_tries; ++attempt) {
+        std::string name = random_hidden_name();
+        int error = link_descriptor(p.input_fd, p.work.directory, name.c_str());
+        if (error == 0)
+            return in_directory(p, name);
+        if (error != EEXIST)
+            break;
+    }
+    return {};
+}
+
+// Says in `result` where the input is, or that no name of it was found.
+void locate_input(const Placing& p, PlaceResult& result)
+{
+    result.input_at = where_input_is(p);
+    result.input_lost = result.input_at.empty();
+}
+
+// Takes back what this placing made, and says where the input is when its
+// own name no longer reaches it. A backup name goes only while the input's
+// own name still reaches it: taken away otherwise, it might be the last.
+PlaceResult undo(Placing& p, PlaceStep step, int error)
+{
+    PlaceResult result{step, error, {}};
+    if (name_reaches(p.work.directory, p.target, p.input)) {
+        if (p.made_backup && name_reaches(p.work.directory, p.backup, p.input))
+            ::unlinkat(p.work.directory, p.backup.c_str(), 0);
+        return result;
+    }
+    locate_input(p, result);
+    return result;
+}
+
+// Takes away the third name the exchange gave the input, which keeps its
+// backup name. A name that is gone (taken by a cleanup meanwhile) leaves
+// nothing to do; one that reaches another file was seen to, and is said.
+PlaceResult drop_exchanged_name(Placing& p, PlaceResult result)
+{
+    const std::string& name = p.exchanged_name;
+    struct stat named;
+    if (::fstatat(p.work.directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT || result.step != PlaceStep::placed)
+            return result;
+        return {PlaceStep::hidden_name_left, errno, in_directory(p, name)};
+    }
+    if (!same_inode(named, p.input)) {
+        // The input's name held another file when it was exchanged.
+        if (result.step == PlaceStep::placed)
+            return {PlaceStep::other_file_kept, 0, in_directory(p, name)};
+        return result;
+    }
+    // Where the backup name is gone, this name is the input's last: it stays.
+    if (!name_reaches(p.work.directory, p.backup, p.input)) {
+        result.input_at = in_directory(p, name);
+        return result;
+    }
+    if (::unlinkat(p.work.directory, name.c_str(), 0) == 0 || errno == ENOENT || result.step != PlaceStep::placed)
+        return result;
+    return {PlaceStep::hidden_name_left, errno, in_directory(p, name)};
+}
+
+// After the filtered text took the input's name: the input compared with
+// what it was right after its backup link. A change of who may use it is
+// given to the filtered text; a change of its text the caller deals with.
+PlaceResult carry_access(Placing& p, const InputState& after)
+{
+    if (same_access(after, p.state))
+        return {};
+    bool whole = false;
+    int error = give_access(p.work.fd, after, whole);
+    if (error != 0 || (p.whole_access && !whole))
+        return {PlaceStep::access_not_carried, error != 0 ? error : EPERM, {}};
+    return {};
+}
+
+// The checks after the rename that placed the filtered text, where nothing
+// can be exchanged back: a change is said.
+PlaceResult checked_after_rename(Placing& p)
+{
+    InputState after;
+    if (!read_state(p.input_fd, after) || !same_text(after.status, p.state.status)) {
+        PlaceResult result{PlaceStep::changed_when_placed, 0, {}};
+        locate_input(p, result);
+        return result;
+    }
+    return carry_access(p, after);
+}
+
+PlaceResult placed_by_exchange(Placing& p)
+{
+    WorkFile& work = p.work;
+    if (!name_reaches(work.directory, p.target, p.input))
+        return undo(p, PlaceStep::input_changed, 0);
     if (int error = work.hidden_name.empty() ? give_hidden_name(work) : 0)
-        return undo(PlaceStep::placing_failed, error);
+        return undo(p, PlaceStep::placing_failed, error);
 #if defined(__linux__) && defined(RENAME_EXCHANGE)
-    if (::renameat2(work.directory, work.hidden_name.c_str(), work.directory, target.c_str(), RENAME_EXCHANGE) == 0) {
-        std::string old_name = work.hidden_name;
+    if (::renameat2(work.directory, work.hidden_name.c_str(), work.directory, p.target.c_str(), RENAME_EXCHANGE) == 0) {
+        p.exchanged_name = work.hidden_name;
+        const char* old_name = p.exchanged_name.c_str();
         disarm(work);
         work.hidden_name.clear();
-        if (!name_reaches(work.directory, target, written)) {
-            // Another file had taken the hidden name: it goes back where it was.
-            ::renameat2(work.directory, old_name.c_str(), work.directory, target.c_str(), RENAME_EXCHANGE);
-            return undo(PlaceStep::work_replaced, 0);
+        if (!name_reaches(work.directory, p.target, p.written)) {
+            // Another file had taken the hidden name: it goes back where it
+            // was. Where it cannot, it keeps the input's name, and the
+            // backup name is the input's.
+            int back = ::renameat2(work.directory, old_name, work.directory, p.target.c_str(), RENAME_EXCHANGE) == 0
+                           ? 0
+                           : errno;
+            return undo(p, PlaceStep::work_replaced, back);
         }
         // A backup name found taken by the input may be the very entry the
         // input had, in a directory that ignores case (x.SAV for x.sav):
         // then the hidden name is the input's only one, and it goes back.
-        if (!made_backup && !name_reaches(work.directory, backup, input)) {
-            if (::renameat2(work.directory, old_name.c_str(), work.directory, target.c_str(), RENAME_EXCHANGE) != 0)
-                return {PlaceStep::input_is_backup, errno, work.directory_path + "/" + old_name};
+        if (!p.made_backup && !name_reaches(work.directory, p.backup, p.input)) {
+            if (::renameat2(work.directory, old_name, work.directory, p.target.c_str(), RENAME_EXCHANGE) != 0)
+                return {PlaceStep::input_is_backup, errno, in_directory(p, old_name)};
             work.hidden_name = old_name;
             arm(work);
             return {PlaceStep::input_is_backup, 0, {}};
         }
-        if (name_reaches(work.directory, old_name, input) && ::unlinkat(work.directory, old_name.c_str(), 0) == 0)
-            return {};
-        // The name was given to another file meanwhile, or the input's third
-        // name would not go: both stay, and the caller says where.
-        return {PlaceStep::other_file_kept, 0, work.directory_path + "/" + old_name};
+        // The input once more, now that the filtered text has its name: a
+        // change of its text since its backup link was made (an append, a
+        // write) is put back under its name, and the run ends as for any
+        // change during it.
+        InputState after;
+        if (!read_state(p.input_fd, after) || !same_text(after.status, p.state.status)) {
+            int back = 0;
+            if (name_reaches(work.directory, old_name, p.input) && name_reaches(work.directory, p.target, p.written) &&
+                ::renameat2(work.directory, old_name, work.directory, p.target.c_str(), RENAME_EXCHANGE) == 0) {
+                // The filtered text under the hidden name again, taken away
+                // by the caller as any work file not placed.
+                work.hidden_name = old_name;
+                arm(work);
+                p.exchanged_name.clear();
+                return undo(p, PlaceStep::input_changed, 0);
+            }
+            back = errno;
+            PlaceResult result = drop_exchanged_name(p, {PlaceStep::changed_when_placed, back, {}});
+            if (result.input_at.empty())
+                locate_input(p, result);
+            return result;
+        }
+        return drop_exchanged_name(p, carry_access(p, after));
     }
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return undo(PlaceStep::placing_failed, errno);
+        return undo(p, PlaceStep::placing_failed, errno);
 #endif
     // No exchange here (NFS, older kernels): a rename that replaces the name,
     // whose file is kept under the backup name.
-    if (!name_reaches(work.directory, target, input))
-        return undo(PlaceStep::input_changed, 0);
-    if (::renameat(work.directory, work.hidden_name.c_str(), work.directory, target.c_str()) != 0)
-        return undo(PlaceStep::placing_failed, errno);
+    if (!name_reaches(work.directory, p.target, p.input))
+        return undo(p, PlaceStep::input_changed, 0);
+    if (::renameat(work.directory, work.hidden_name.c_str(), work.directory, p.target.c_str()) != 0)
+        return undo(p, PlaceStep::placing_failed, errno);
     disarm(work);
     work.hidden_name.clear();
-    return {};
+    return checked_after_rename(p);
 }
 
-PlaceResult placed_by_renames(WorkFile& work, const std::string& target, const std::string& backup)
+PlaceResult placed_by_renames(Placing& p, const InputState& before)
 {
-    if (int error = rename_no_replace(work.directory, target, backup))
+    WorkFile& work = p.work;
+    if (int error = rename_no_replace(work.directory, p.target, p.backup))
         return {error == EEXIST ? PlaceStep::backup_taken : PlaceStep::backup_failed, error, {}};
-    int error = work.hidden_name.empty() ? link_descriptor(work.fd, work.directory, target.c_str())
-                                         : rename_no_replace(work.directory, work.hidden_name, target);
-    if (error == 0) {
-        disarm(work);
-        work.hidden_name.clear();
-        return {};
+    // The rename moves only the input's change time.
+    bool unchanged = read_state(p.input_fd, p.state) && same_text(p.state.status, before.status) &&
+                     same_access(p.state, before) && name_reaches(work.directory, p.backup, p.input);
+    int error = unchanged ? give_access(work.fd, p.state, p.whole_access) : 0;
+    if (unchanged && error == 0) {
+        error = work.hidden_name.empty() ? link_descriptor(work.fd, work.directory, p.target.c_str())
+                                         : rename_no_replace(work.directory, work.hidden_name, p.target);
+        if (error == 0) {
+            disarm(work);
+            work.hidden_name.clear();
+            return checked_after_rename(p);
+        }
     }
-    bool back = rename_no_replace(work.directory, backup, target) == 0;
-    return {back ? PlaceStep::placing_failed : PlaceStep::input_left_at_backup, error, {}};
+    bool back = rename_no_replace(work.directory, p.backup, p.target) == 0;
+    PlaceStep step = !unchanged ? PlaceStep::input_changed : PlaceStep::placing_failed;
+    if (back)
+        return {step, error, {}};
+    PlaceResult result{PlaceStep::input_left_at_backup, error, {}};
+    locate_input(p, result);
+    return result;
 }
 
-PlaceResult place(WorkFile& work, const std::string& target, const std::string& backup, int input_fd,
-                  const FileIdentity& input)
+PlaceResult place(Placing& p)
 {
+    WorkFile& work = p.work;
     // The input as it was read, whether looked at through the descriptor
     // (a change by any name) or through its name (a file put in its place).
+    InputState before;
     FileIdentity now;
-    if (!file_identity(input_fd, now) || !same_file_unchanged(now, input))
+    if (!read_state(p.input_fd, before))
+        return {PlaceStep::placing_failed, errno, {}};
+    fill_identity(before.status, now);
+    if (!same_file_unchanged(now, p.input))
         return {PlaceStep::input_changed, 0, {}};
     struct stat named;
-    if (::fstatat(work.directory, target.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(work.directory, p.target.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
         return {PlaceStep::input_changed, 0, {}};
     FileIdentity named_identity;
     fill_identity(named, named_identity);
-    if (!same_file_unchanged(named_identity, input))
+    if (!same_file_unchanged(named_identity, p.input))
         return {PlaceStep::input_changed, 0, {}};
-    struct stat written;
-    if (::fstat(work.fd, &written) != 0)
+    if (::fstat(work.fd, &p.written) != 0)
         return {PlaceStep::placing_failed, errno, {}};
-    if (!work.hidden_name.empty() && !name_reaches(work.directory, work.hidden_name, written))
+    if (!work.hidden_name.empty() && !name_reaches(work.directory, work.hidden_name, p.written))
         return {PlaceStep::work_replaced, 0, {}};
 
     // In a directory that ignores case (ext4 with casefold, vfat), the
     // backup name of x.sav is x.sav itself, which a file of one link shows:
     // it is no backup, and taking it for one would lose the input.
-    struct stat links;
-    if (::fstat(input_fd, &links) != 0)
-        return {PlaceStep::placing_failed, errno, {}};
-    if (links.st_nlink < 2 && name_reaches(work.directory, backup, input))
+    if (before.status.st_nlink < 2 && name_reaches(work.directory, p.backup, p.input))
         return {PlaceStep::input_is_backup, 0, {}};
 
-    int error = link_input(input_fd, work.directory, target, backup);
-    if (error == 0)
-        return placed_by_exchange(work, target, backup, input, written, true);
+    int error = link_input(p.input_fd, work.directory, p.target, p.backup);
     // A backup name that is already the input's (left by a run that ended
     // right after making it) is as good as a new one.
-    if (error == EEXIST)
-        return name_reaches(work.directory, backup, input) ? placed_by_exchange(work, target, backup, input, written, false)
-                                                          : PlaceResult{PlaceStep::backup_taken, error, {}};
-    if (links_unusable(error))
-        return placed_by_renames(work, target, backup);
-    return {PlaceStep::backup_failed, error, {}};
+    if (error == EEXIST && !name_reaches(work.directory, p.backup, p.input))
+        return {PlaceStep::backup_taken, error, {}};
+    if (error != 0 && error != EEXIST)
+        return links_unusable(error) ? placed_by_renames(p, before) : PlaceResult{PlaceStep::backup_failed, error, {}};
+    p.made_backup = error == 0;
+    // The input right after its backup link, as it was at the last look but
+    // for its change time, which the link moves: what the comparison after
+    // the exchange holds it to.
+    if (!read_state(p.input_fd, p.state))
+        return undo(p, PlaceStep::placing_failed, errno);
+    if (!same_text(p.state.status, before.status) || !same_access(p.state, before))
+        return undo(p, PlaceStep::input_changed, 0);
+    // The directory is seen to hold the input: the filtered text may now be
+    // opened to whom the input is.
+    if (int failed = give_access(work.fd, p.state, p.whole_access))
+        return undo(p, PlaceStep::placing_failed, failed);
+    return placed_by_exchange(p);
 }
 
 }  // namespace
 
-int create_work_file(const std::string& target, int model, WorkFile& work, CreateNotes& notes)
+int open_run_directory(const std::string& target, WorkFile& work)
 {
-    catch_interrupts();
-    struct stat source;
-    if (::fstat(model, &source) != 0)
-        return errno;
     std::string name;
     split_path(target, work.directory_path, name);
 #if defined(O_PATH)
@@ -528,8 +732,19 @@ int create_work_file(const std::string& target, int model, WorkFile& work, Creat
 #else
     work.directory = ::open(work.directory_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #endif
-    if (work.directory < 0)
+    return work.directory >= 0 ? 0 : errno;
+}
+
+int create_work_file(const std::string& target, int model, WorkFile& work, CreateNotes& notes)
+{
+    catch_interrupts();
+    struct stat source;
+    if (::fstat(model, &source) != 0)
         return errno;
+    if (work.directory < 0) {
+        if (int error = open_run_directory(target, work))
+            return error;
+    }
     SignalsHeld held;
     int fd = -1;
 #if defined(O_TMPFILE)
@@ -625,11 +840,12 @@ PlaceResult place_work_file(WorkFile& work, const std::string& target, const std
     std::string backup_name;
     split_path(target, directory, target_name);
     split_path(backup, directory, backup_name);
-    PlaceResult result = place(work, target_name, backup_name, input_fd, input);
+    Placing placing{work, target_name, backup_name, backup, input_fd, input, {}, false, {}, true, {}};
+    PlaceResult result = place(placing);
     // The lock goes with it; the backup is a name of the file, not this.
     ::close(input_fd);
     remove_work_name(work);
-    bool placed = result.step == PlaceStep::placed || result.step == PlaceStep::other_file_kept;
+    bool placed = names_changed(result.step);
     if (placed && !sync_names_now)
         return result;
     if (placed) {

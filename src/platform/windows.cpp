@@ -211,16 +211,24 @@ HANDLE handle_of(int fd)
     return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
 }
 
-std::int64_t time_value(const FILETIME& time)
+// Windows counts 100-nanosecond ticks from 1601; they are kept as seconds
+// and nanoseconds from then, as every other time.
+FileTime time_of_ticks(std::uint64_t ticks)
 {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
+    return {static_cast<std::int64_t>(ticks / 10000000), static_cast<std::uint32_t>(ticks % 10000000 * 100)};
 }
 
-FILETIME file_time(std::int64_t value)
+FileTime time_value(const FILETIME& time)
 {
+    return time_of_ticks(static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
+}
+
+FILETIME file_time(const FileTime& value)
+{
+    std::uint64_t ticks = static_cast<std::uint64_t>(value.seconds) * 10000000 + value.nanoseconds / 100;
     FILETIME time;
-    time.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(value) & 0xFFFFFFFFu);
-    time.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(value) >> 32);
+    time.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
+    time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
     return time;
 }
 
@@ -237,8 +245,8 @@ bool identity_of(HANDLE handle, FileIdentity& identity)
     // The change time (attributes, security) is only in the basic information.
     FILE_BASIC_INFO basic;
     identity.changed = ::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)
-                           ? basic.ChangeTime.QuadPart
-                           : 0;
+                           ? time_of_ticks(static_cast<std::uint64_t>(basic.ChangeTime.QuadPart))
+                           : FileTime{};
     return true;
 }
 
@@ -553,6 +561,22 @@ int open_input(const std::string& path)
     return fd >= 0 ? fd : -errno;
 }
 
+// Windows names every file of a run by its path: there is nothing to open.
+int open_run_directory(const std::string&, WorkFile&)
+{
+    return 0;
+}
+
+int open_input_in(const WorkFile&, const std::string& path)
+{
+    return open_input(path);
+}
+
+bool entry_identity(const WorkFile&, const std::string& path, FileIdentity& identity)
+{
+    return path_identity(path.c_str(), identity);
+}
+
 int duplicate(int fd)
 {
     int copy = ::_dup(fd);
@@ -793,6 +817,18 @@ bool path_reaches(const std::wstring& path, const FileIdentity& file)
     return path_identity(to_utf8(path.c_str()).c_str(), named) && same_file(named, file);
 }
 
+// After the rename that gave the filtered text the log's name, where nothing
+// can be exchanged back: the log, now under the backup name, must be as it
+// was read (its change time moves with the new name), or the change is said.
+PlaceResult checked_after_rename(const std::wstring& backup, const FileIdentity& input)
+{
+    FileIdentity now;
+    if (path_identity(to_utf8(backup.c_str()).c_str(), now) && same_file(now, input) && now.size == input.size &&
+        now.modified == input.modified)
+        return {};
+    return {PlaceStep::changed_when_placed, 0, {}};
+}
+
 void close_work(WorkFile& work)
 {
     armed.store(INVALID_HANDLE_VALUE);
@@ -843,7 +879,7 @@ PlaceResult place(WorkFile& work, const std::wstring& target, const std::wstring
         if (rename_handle(handle, target, true,
                           rename_replace_if_exists | rename_posix_semantics | rename_ignore_readonly_attribute) ||
             rename_handle(handle, target, false, rename_replace_if_exists))
-            return {};
+            return checked_after_rename(backup, input);
         // Before Windows 10 1809 a read-only name cannot be replaced: the
         // attribute, which the backup shares, is taken off for the step.
         DWORD failure = ::GetLastError();
@@ -854,7 +890,7 @@ PlaceResult place(WorkFile& work, const std::wstring& target, const std::wstring
             failure = ::GetLastError();
             ::SetFileAttributesW(system_backup.c_str(), target_attributes);
             if (renamed)
-                return {};
+                return checked_after_rename(backup, input);
         }
         if (made_backup)
             ::DeleteFileW(system_backup.c_str());
@@ -869,7 +905,7 @@ PlaceResult place(WorkFile& work, const std::wstring& target, const std::wstring
         return {failure == EEXIST ? PlaceStep::backup_taken : PlaceStep::backup_failed, failure, {}};
     }
     if (rename_handle(handle, target, false, 0))
-        return {};
+        return checked_after_rename(backup, input);
     int failure = error_from_system(::GetLastError());
     bool back = ::MoveFileExW(system_backup.c_str(), system_target.c_str(), 0);
     return {back ? PlaceStep::placing_failed : PlaceStep::input_left_at_backup, failure, {}};
@@ -985,6 +1021,18 @@ std::size_t open_file_limit()
     return static_cast<std::size_t>(::_getmaxstdio());
 }
 
+std::size_t free_descriptors(std::size_t wanted)
+{
+    // Each run is placed at its end here (work_files_held_at_once), so no
+    // window is sized by this: the limit is answer enough.
+    return std::min(wanted, open_file_limit());
+}
+
+bool out_of_descriptors(int error)
+{
+    return error == EMFILE || error == ENFILE;
+}
+
 PlaceResult place_work_file(WorkFile& work, const std::string& target, const std::string& backup, int input_fd,
                             const FileIdentity& input, bool)
 {
@@ -997,7 +1045,7 @@ PlaceResult place_work_file(WorkFile& work, const std::string& target, const std
                            : 0;
     ::_close(input_fd);
     PlaceResult result = place(work, widen(target), widen(backup), input, attributes);
-    if (result.step != PlaceStep::placed) {
+    if (!names_changed(result.step)) {
         // A read-only file cannot be deleted, even by its own handle.
         set_attributes(handle_of(work.fd), FILE_ATTRIBUTE_HIDDEN);
         delete_on_close(handle_of(work.fd));
@@ -1064,13 +1112,70 @@ int raw_output_descriptor()
 
 int check_directory_writable(const std::string& path)
 {
-    // Only whether it is a folder: what its access list allows shows only
-    // when a name is created, and a folder's read-only attribute means
-    // nothing to the file system.
-    DWORD attributes = ::GetFileAttributesW(system_path(path).c_str());
+    std::wstring wide = system_path(path);
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return error_from_system(::GetLastError());
-    return attributes & FILE_ATTRIBUTE_DIRECTORY ? 0 : ENOTDIR;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return ENOTDIR;
+    // A folder's read-only attribute means nothing to the file system; its
+    // access list decides, as the system itself judges it for this
+    // process's token. A run makes its work file, the backup's link and the
+    // cleaned text's name in the folder: each is a file added to it. What
+    // removes or renames the log (its own delete right, or the folder's
+    // right to delete what it holds) was asked for when the log was opened.
+    const SECURITY_INFORMATION wanted =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD size = 0;
+    ::GetFileSecurityW(wide.c_str(), wanted, nullptr, 0, &size);
+    if (size == 0)
+        return 0;  // it cannot be told here; making the work file will say
+    std::vector<unsigned char> descriptor(size);
+    if (!::GetFileSecurityW(wide.c_str(), wanted, descriptor.data(), size, &size))
+        return 0;
+    HANDLE process_token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &process_token))
+        return 0;
+    // AccessCheck takes an impersonation token.
+    HANDLE token = nullptr;
+    bool duplicated = ::DuplicateToken(process_token, SecurityIdentification, &token);
+    ::CloseHandle(process_token);
+    if (!duplicated)
+        return 0;
+    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+    DWORD desired = FILE_ADD_FILE;
+    ::MapGenericMask(&desired, &mapping);
+    // Room for whatever privileges the check names.
+    alignas(PRIVILEGE_SET) unsigned char privileges[256];
+    DWORD privileges_size = sizeof privileges;
+    DWORD granted = 0;
+    BOOL allowed = FALSE;
+    bool asked = ::AccessCheck(descriptor.data(), token, desired, &mapping,
+                               reinterpret_cast<PPRIVILEGE_SET>(privileges), &privileges_size, &granted, &allowed);
+    ::CloseHandle(token);
+    if (!asked)
+        return 0;
+    return allowed ? 0 : EACCES;
+}
+
+// Windows has no flag that keeps a name from being replaced whoever asks:
+// the placing itself deals with a read-only log, and what an access list
+// denies shows when the work file is made.
+Protection protection_of(int)
+{
+    return Protection::none;
+}
+
+Protection directory_protection(const std::string&)
+{
+    return Protection::none;
+}
+
+// Renaming in a folder is a matter of its access list, which making the
+// work file and opening the log for deletion already ask.
+bool sticky_keeps_name(int, const std::string&)
+{
+    return false;
 }
 
 std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& written)

@@ -45,7 +45,9 @@ void put_text(const Stream& stream, std::string_view text)
 void put_argument(const Stream& stream, const FormatArgument& argument)
 {
     if (argument.is_name) {
-        std::string shown = readable_name(argument.text, stream.utf8);
+        // An empty name is shown as a shell would take it, so that a message
+        // about it still names something.
+        std::string shown = argument.text.empty() ? "''" : readable_name(argument.text, stream.utf8);
         if (stream.terminal)
             shown.resize(hide_control_bytes(reinterpret_cast<unsigned char*>(shown.data()), shown.size(), stream.utf8));
         put_lines(stream.out, shown);

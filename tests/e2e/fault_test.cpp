@@ -230,7 +230,7 @@ TEST(Interrupted, a_kill_after_any_call_leaves_the_log_whole_under_its_name)
     }
 }
 
-TEST(Permissions, work_file_has_the_input_mode_all_through_the_run)
+TEST(Permissions, work_file_is_private_until_placed_then_has_the_input_mode)
 {
     if (windows_program)
         GTEST_SKIP() << "Windows files have no permission bits, only the read-only attribute";
@@ -244,7 +244,8 @@ TEST(Permissions, work_file_has_the_input_mode_all_through_the_run)
         ASSERT_TRUE(running.read_at_least(output_before_fault));
         std::set<std::string> hidden = hidden_work_files(names_in(scratch.work()));
         ASSERT_EQ(hidden.size(), 1u);
-        EXPECT_EQ(mode_of(scratch.work() / *hidden.begin()), mode) << std::oct << mode << ": mid-run";
+        // Its owner's alone until its directory is seen to hold the input.
+        EXPECT_EQ(mode_of(scratch.work() / *hidden.begin()), 0600u) << std::oct << mode << ": mid-run";
         RunResult result = running.finish();
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(mode_of(scratch.work() / "a.LOG"), mode) << std::oct << mode;

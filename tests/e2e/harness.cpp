@@ -191,6 +191,22 @@ std::set<std::string> names_in(const fs::path& directory)
     return names;
 }
 
+std::map<std::string, std::string> tree_of(const fs::path& directory)
+{
+    std::map<std::string, std::string> tree;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
+        // Lexically: fs::relative would follow a link to the name it leads to.
+        std::string name = entry.path().lexically_relative(directory).string();
+        if (entry.is_symlink())
+            tree[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            tree[name] = read_file(entry.path());
+        else
+            tree[name] = "(directory)";
+    }
+    return tree;
+}
+
 RunResult Scratch::run(const std::vector<std::string>& arguments, const RunOptions& options) const
 {
     Running running(*this, arguments, options);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,6 +81,7 @@ struct RunOptions {
     std::string locale = shift_jis_locale;  // LC_ALL of the run
     long file_size_limit = -1;   // RLIMIT_FSIZE in bytes; -1 for none
     long open_files_limit = -1;  // RLIMIT_NOFILE; -1 for the test's own
+    int inherited_descriptors = 0;  // descriptors left open for the program besides its standard streams
     long address_space_limit = -1;  // RLIMIT_AS in bytes, as `ulimit -v` sets it; -1 for none
     int umask = 022;
     std::string program = {};    // what to execute instead of bin/teko, e.g. a link to it
@@ -169,5 +171,9 @@ private:
 
 // The names in `directory`, sorted.
 std::set<std::string> names_in(const fs::path& directory);
+
+// Every file under `directory`, by relative path, with its bytes ("-> " and
+// its target for a link, "(directory)" for a directory).
+std::map<std::string, std::string> tree_of(const fs::path& directory);
 
 }  // namespace teko::e2e

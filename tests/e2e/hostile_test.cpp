@@ -409,7 +409,7 @@ std::string acl_of(const fs::path& path)
     return size > 0 ? std::string(buffer, static_cast<std::size_t>(size)) : "";
 }
 
-TEST(Owner, the_new_file_has_the_input_owner_group_acl_attributes_and_mode_all_through_the_run)
+TEST(Owner, the_new_file_has_the_input_owner_group_and_attributes_all_through_the_run_and_its_access_once_placed)
 {
     if (windows_program)
         GTEST_SKIP() << "Windows files have no owner, group or mode bits here";
@@ -440,8 +440,9 @@ TEST(Owner, the_new_file_has_the_input_owner_group_acl_attributes_and_mode_all_t
         ASSERT_EQ(stat(path.c_str(), &status), 0);
         EXPECT_EQ(status.st_uid, 1234u) << path;
         EXPECT_EQ(status.st_gid, 5678u) << path;
-        EXPECT_EQ(status.st_mode & 07777, 0640u) << path;
-        EXPECT_EQ(acl_of(path), acl) << path;
+        // Its owner's alone until its directory is seen to hold the input.
+        EXPECT_EQ(status.st_mode & 07777, path == work ? 0600u : 0640u) << path;
+        EXPECT_EQ(acl_of(path), path == work ? "" : acl) << path;
         char value[16] = {};
         if (with_attribute) {
             EXPECT_EQ(getxattr(path.c_str(), "user.origin", value, sizeof value), 3) << path;

@@ -482,5 +482,50 @@ TEST(StandardInput, a_closed_standard_output_is_a_failure_not_the_null_device)
     EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"in.LOG"});
 }
 
+TEST(Options, stand_anywhere_before_a_double_dash_also_under_posixly_correct)
+{
+    // Where POSIXLY_CORRECT ends the options at the first name, "a.LOG -n"
+    // cleans a.LOG for real and then looks for a file named "-n". Each call
+    // must do what the same options written first do without it, to the
+    // byte, and leave the same files.
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> options_first;
+    };
+    const Case cases[] = {
+        {{"a.LOG", "-n"}, {"-n", "a.LOG"}},
+        {{"a.LOG", "--dry-run", "b.LOG"}, {"--dry-run", "a.LOG", "b.LOG"}},
+        {{"a.LOG", "-q", "b.LOG"}, {"-q", "a.LOG", "b.LOG"}},
+        {{"a.LOG", "-fother.cfg"}, {"-fother.cfg", "a.LOG"}},
+        {{"a.LOG", "--", "-n"}, {"--", "a.LOG", "-n"}},
+    };
+    for (const Case& c : cases) {
+        std::string shown = testing::PrintToString(c.arguments);
+        RunResult results[2];
+        std::map<std::string, std::string> trees[2];
+        for (int posixly = 0; posixly < 2; ++posixly) {
+            Scratch scratch;
+            scratch.write("a.LOG", log_text);
+            scratch.write("b.LOG", log_text);
+            scratch.write("-n", log_text);
+            scratch.write("other.cfg", "first\n");
+            results[posixly] = posixly ? scratch.run(c.arguments, {.environment = {"POSIXLY_CORRECT=1"}})
+                                       : scratch.run(c.options_first);
+            trees[posixly] = tree_of(scratch);
+        }
+        EXPECT_EQ(results[1].status, results[0].status) << shown;
+        EXPECT_EQ(results[1].out, results[0].out) << shown;
+        EXPECT_EQ(results[1].err, results[0].err) << shown;
+        EXPECT_EQ(trees[1], trees[0]) << shown;
+    }
+    // And "a.LOG -n" is a dry run: nothing written.
+    Scratch scratch;
+    scratch.write("a.LOG", log_text);
+    RunResult dry = scratch.run({"a.LOG", "-n"}, {.environment = {"POSIXLY_CORRECT=1"}});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(scratch.read("a.LOG"), log_text);
+    EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"});
+}
+
 }  // namespace
 }  // namespace teko::e2e

@@ -2,6 +2,7 @@
 // report and the summary, in Shift_JIS and in UTF-8.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -284,6 +285,49 @@ TEST(PatternFile, saved_as_utf8_serves_shift_jis_and_utf8_logs)
             continue;  // TEKO.EXE writes Shift_JIS to a pipe; the report is checked elsewhere
         EXPECT_EQ(result.out, console("    1: " + c.shown + "\r\n    2: " + std::string(70, ' ') +
                                   "\r\n\r\n  2 行が一致し削除しました。\r\n")) << c.what;
+    }
+}
+
+TEST(Log, a_utf8_byte_order_mark_is_no_part_of_the_first_line_and_stays_in_the_cleaned_file)
+{
+    // An editor that saves UTF-8 may put a mark before the first line: the
+    // prompt after it is still a prompt, the report shows it without the
+    // mark, and the cleaned log still begins with the mark.
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string prompt = "続きを読みますか";
+    const std::string shown = "    1: " + prompt + std::string(54, ' ') + "\r\n";
+    const std::string blank_shown = "    2: " + std::string(70, ' ') + "\r\n";
+    struct Case {
+        const char* what;
+        std::string log;
+        std::string cleaned;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"a prompt on line 1", mark + prompt + "\r\n\r\nkept\r\n", mark + "kept\r\n", shown + blank_shown},
+        {"a prompt alone", mark + prompt, mark, shown},
+        {"a kept line 1", mark + "kept\r\n" + prompt + "\r\n", mark + "kept\r\n",
+         "    2: " + prompt + std::string(54, ' ') + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::size_t deleted = std::count(c.report.begin(), c.report.end(), '\n');
+        std::string summary = "\r\n  " + std::to_string(deleted) + " 行が一致し削除しました。\r\n";
+        Scratch scratch;
+        scratch.write_patterns(prompt + "\r\n");
+        scratch.write("a.LOG", c.log);
+        RunResult result = scratch.run({"a.LOG"}, {.locale = "C.UTF-8"});
+        EXPECT_EQ(result.status, 0) << c.what << result.err;
+        EXPECT_EQ(scratch.read("a.LOG"), c.cleaned) << c.what;
+        EXPECT_EQ(scratch.read("a.SAV"), c.log) << c.what;
+        // TEKO.EXE writes Shift_JIS to a pipe; the report is checked elsewhere.
+        if (!windows_program) {
+            EXPECT_EQ(result.out, console(c.report + summary)) << c.what;
+        }
+        // The same through standard input: the kept bytes, the mark first.
+        scratch.write("in.LOG", c.log);
+        RunResult piped = scratch.run({"-"}, {.locale = "C.UTF-8", .input = (scratch.work() / "in.LOG").string()});
+        EXPECT_EQ(piped.status, 0) << c.what << piped.err;
+        EXPECT_EQ(piped.out, c.cleaned) << c.what;
     }
 }
 

@@ -111,6 +111,10 @@ Running::Running(const Scratch& scratch, const std::vector<std::string>& argumen
         if (options.close_standard_streams)
             for (int fd = 0; fd <= 2; ++fd)
                 close(fd);
+        // As a shell or a daemon may leave them, open across the exec.
+        for (int count = 0; count < options.inherited_descriptors; ++count)
+            if (open("/dev/null", O_RDONLY) < 0)
+                _exit(127);
         umask(static_cast<mode_t>(options.umask));
         // The test may close its end on purpose; the program must meet that
         // as a shell's pipeline would.

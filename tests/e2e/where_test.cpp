@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
@@ -285,6 +286,48 @@ TEST(Where, a_log_another_program_has_locked_is_refused_before_any_filtering)
     EXPECT_EQ(scratch.read("0416.LOG"), log_text);
     EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"0416.LOG"});
 #endif
+}
+
+TEST(Where, the_cleaned_file_keeps_dates_far_from_1970_to_the_nanosecond)
+{
+    // Dates past 2262-04-11, where a count of nanoseconds in 64 bits ends,
+    // and before 1970, each with a fraction: the cleaned file carries the
+    // log's access and modification times exactly, as the backup does.
+    // (Under wine, reading through the host sets the access time of the log
+    // itself, and Windows keeps tenths of microseconds: only the seconds of
+    // the modification time are compared.)
+    struct Case {
+        const char* what;
+        struct timespec times[2];  // access, modification
+    };
+    const Case cases[] = {
+        {"modified in 2300, read in 2400", {{13569465600, 500000000}, {10413792000, 123456789}}},
+        {"modified in 1960, read in 2263", {{9247190400, 1}, {-315619200, 250000000}}},
+        {"modified in 1901, read a moment before 1970", {{-1, 999999999}, {-2147483000, 750000000}}},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        scratch.write("a.LOG", log_text);
+        ASSERT_EQ(utimensat(AT_FDCWD, (scratch.work() / "a.LOG").c_str(), c.times, 0), 0) << c.what;
+        struct stat set;
+        ASSERT_EQ(stat((scratch.work() / "a.LOG").c_str(), &set), 0);
+        if (set.st_mtim.tv_sec != c.times[1].tv_sec || set.st_atim.tv_sec != c.times[0].tv_sec)
+            GTEST_SKIP() << "the scratch file system cannot hold " << c.what;
+        RunResult result = scratch.run({"a.LOG"});
+        ASSERT_EQ(result.status, 0) << c.what << result.err;
+        // Looked at before it is read, which may set its access time.
+        for (const char* name : {"a.LOG", "a.SAV"}) {
+            struct stat status;
+            ASSERT_EQ(stat((scratch.work() / name).c_str(), &status), 0);
+            EXPECT_EQ(status.st_mtim.tv_sec, c.times[1].tv_sec) << c.what << ' ' << name;
+            if (!windows_program) {
+                EXPECT_EQ(status.st_mtim.tv_nsec, c.times[1].tv_nsec) << c.what << ' ' << name;
+                EXPECT_EQ(status.st_atim.tv_sec, c.times[0].tv_sec) << c.what << ' ' << name;
+                EXPECT_EQ(status.st_atim.tv_nsec, c.times[0].tv_nsec) << c.what << ' ' << name;
+            }
+        }
+        EXPECT_EQ(scratch.read("a.LOG"), filtered) << c.what;
+    }
 }
 
 }  // namespace

@@ -345,6 +345,93 @@ TEST(Window, is_bounded_by_its_count_of_logs_its_bytes_and_the_open_file_limit)
     }
 }
 
+TEST(Window, leaves_room_for_the_descriptors_the_program_inherits)
+{
+    if (windows_program)
+        GTEST_SKIP() << "the open-file limit is set for Linux programs";
+    // 40 descriptors left open by whoever started it, under a limit of 64:
+    // a window sized by the limit alone runs out of descriptors.
+    Scratch scratch;
+    std::vector<std::string> names;
+    std::set<std::string> expected;
+    for (int i = 0; i < 30; ++i) {
+        names.push_back("log" + std::to_string(i) + ".LOG");
+        scratch.write(names.back(), log_text);
+        expected.insert(names.back());
+        expected.insert(backup_of(names.back()));
+    }
+    RunResult result = scratch.run(names, {.open_files_limit = 64, .inherited_descriptors = 40});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    std::string out;
+    for (const std::string& name : names)
+        out += header(name) + cleaned;
+    EXPECT_EQ(result.out, console(out));
+    for (const std::string& name : names) {
+        EXPECT_EQ(scratch.read(name), filtered) << name;
+        EXPECT_EQ(scratch.read(backup_of(name)), log_text) << name;
+    }
+    EXPECT_EQ(names_in(scratch.work()), expected);
+}
+
+TEST(Window, a_log_that_finds_no_descriptor_free_is_tried_again_in_a_smaller_window)
+{
+    if (windows_program)
+        GTEST_SKIP() << "the shim is preloaded into Linux programs";
+    // The work file of a later log cannot be opened for want of descriptors
+    // while earlier ones wait: they are placed, and the log is tried again
+    // with a window one log smaller, which each sync of the directory
+    // counts. With nothing waiting, nothing can be freed, and the log fails.
+    const std::vector<std::string> names = {"a.LOG", "b.LOG", "c.LOG", "d.LOG", "e.LOG"};
+    struct Case {
+        const char* what;
+        std::string setting;
+        int status;
+        std::string failed;  // the log left as it was
+        int windows;
+    };
+    const Case cases[] = {
+        // {a, b} placed when c fails, then {c, d} and {e}.
+        {"EMFILE for the third log", "3:EMFILE", 0, "", 3},
+        {"ENFILE for the third log", "3:ENFILE", 0, "", 3},
+        // The first log fails; the other four wait in one window.
+        {"EMFILE for the first log", "1:EMFILE", 1, "a.LOG", 1},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        for (const std::string& name : names)
+            scratch.write(name, log_text);
+        fs::path calls = scratch.root() / "calls";
+        RunResult result = scratch.run(
+            names, {.environment = shim({"TEKO_SHIM_LOG=" + calls.string(), "TEKO_SHIM_CREATE_FAILS=" + c.setting})});
+        EXPECT_EQ(result.status, c.status) << c.what;
+        std::string out;
+        std::set<std::string> expected;
+        for (const std::string& name : names) {
+            out += header(name) + (name == c.failed ? "" : cleaned);
+            expected.insert(name);
+            if (name == c.failed) {
+                EXPECT_EQ(scratch.read(name), log_text) << c.what << ": " << name;
+                continue;
+            }
+            EXPECT_EQ(scratch.read(name), filtered) << c.what << ": " << name;
+            EXPECT_EQ(scratch.read(backup_of(name)), log_text) << c.what << ": " << name;
+            expected.insert(backup_of(name));
+        }
+        EXPECT_EQ(result.out, console(out)) << c.what;
+        std::string work = fs::canonical(scratch.work()).string();
+        EXPECT_EQ(result.err, c.failed.empty() ? ""
+                                               : console(shift_jis(".に作業ファイルを作れません（Too many open files）。\r\n  " +
+                                                                   c.failed + "は変更していません。\r\n")))
+            << c.what;
+        EXPECT_EQ(names_in(scratch.work()), expected) << c.what;
+        int syncs = 0;
+        for (const std::string& line : calls_in(calls))
+            syncs += line == "fsync " + work;
+        EXPECT_EQ(syncs, c.windows) << c.what;
+    }
+}
+
 TEST(Window, an_interrupt_while_runs_wait_removes_every_work_file_and_places_nothing)
 {
     if (windows_program)

@@ -3,6 +3,7 @@
 // can kill the program right after any one of them, so tests can show what
 // the program does when a file system lets it down or the power goes.
 //   TEKO_SHIM_NO_TMPFILE=1         an unnamed file (O_TMPFILE) fails with EOPNOTSUPP, as on NFS
+//   TEKO_SHIM_CREATE_FAILS=n:EMFILE the n-th openat that makes a file fails with EMFILE (or ENFILE), descriptors run out
 //   TEKO_SHIM_RENAMEAT2_EINVAL=1   renameat2 fails with EINVAL, as on NFS
 //   TEKO_SHIM_LINK_FAILS=suffix    linkat to a name ending so fails with EPERM (protected hard links)
 //   TEKO_SHIM_RENAME_FAILS=suffix  renameat and renameat2 to a name ending so fail with EIO
@@ -11,6 +12,17 @@
 //   TEKO_SHIM_SAME_ENTRY=b=a       the name b is the entry a, as in a directory that ignores case
 //   TEKO_SHIM_LOG=path             one line per call below
 //   TEKO_SHIM_KILL_AFTER=n         SIGKILL right after the n-th of the calls below returns
+// Another program at the worst moment, once each (a shell command, run in the
+// program's directory with TEKO_SHIM_FROM and TEKO_SHIM_TO set to the names
+// of the call):
+//   TEKO_SHIM_BEFORE_PLACING=cmd   before the first rename (or exchange) of a hidden .teko-* name
+//   TEKO_SHIM_AFTER_PLACING=cmd    right after that rename returns
+//   TEKO_SHIM_BEFORE_HIDDEN_UNLINK=cmd  before the first unlinkat of a .teko-* name
+//   TEKO_SHIM_FCHMOD_FAILS_AFTER_PLACING=1  fchmod fails with EPERM once a hidden name was renamed
+//   TEKO_SHIM_SWAP_AFTER_OPEN=name:a:b  right after the first open for reading of a path
+//                                  ending in name, the directories a and b change places
+//   TEKO_SHIM_SWAP_AT_DIRECTORY_OPEN=name:a:b  ... right before the first open of a directory
+//                                  that follows that open
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -104,10 +116,123 @@ void after_call()
         kill(getpid(), SIGKILL);
 }
 
+// True, errno set, when this is the call that TEKO_SHIM_CREATE_FAILS names.
+bool runs_out_of_descriptors()
+{
+    static std::atomic<long> count{0};
+    const char* setting = std::getenv("TEKO_SHIM_CREATE_FAILS");
+    if (setting == nullptr || ++count != std::atol(setting))
+        return false;
+    const char* error = std::strchr(setting, ':');
+    errno = error != nullptr && std::strcmp(error + 1, "ENFILE") == 0 ? ENFILE : EMFILE;
+    return true;
+}
+
 template <typename Function>
 Function next(const char* name)
 {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+bool hidden(const char* name)
+{
+    return std::strncmp(name, ".teko-", 6) == 0;
+}
+
+// Runs the command the setting `variable` holds, the first time only. The
+// command's own programs run without the shim.
+void run_once(const char* variable, const char* from, const char* to)
+{
+    const char* command = std::getenv(variable);
+    if (command == nullptr)
+        return;
+    std::string copy = command;
+    int saved = errno;
+    setenv("TEKO_SHIM_FROM", from, 1);
+    setenv("TEKO_SHIM_TO", to, 1);
+    unsetenv(variable);
+    std::string preload = std::getenv("LD_PRELOAD") != nullptr ? std::getenv("LD_PRELOAD") : "";
+    unsetenv("LD_PRELOAD");
+    if (std::system(copy.c_str()) != 0)
+        std::fprintf(stderr, "shim: %s failed\n", copy.c_str());
+    setenv("LD_PRELOAD", preload.c_str(), 1);
+    errno = saved;
+}
+
+// The swap TEKO_SHIM_SWAP_AFTER_OPEN or TEKO_SHIM_SWAP_AT_DIRECTORY_OPEN asks
+// for, once: the name whose open arms it, and the two directories.
+struct Swap {
+    std::string name;
+    std::string first;
+    std::string second;
+};
+
+bool swap_setting(const char* variable, Swap& swap)
+{
+    const char* setting = std::getenv(variable);
+    if (setting == nullptr)
+        return false;
+    std::string value = setting;
+    std::size_t first = value.find(':');
+    std::size_t second = value.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos)
+        return false;
+    swap = {value.substr(0, first), value.substr(first + 1, second - first - 1), value.substr(second + 1)};
+    return true;
+}
+
+void swap_directories(const Swap& swap)
+{
+    int saved = errno;
+    using Renameat2 = int (*)(int, const char*, int, const char*, unsigned);
+    if (next<Renameat2>("renameat2")(AT_FDCWD, swap.first.c_str(), AT_FDCWD, swap.second.c_str(), RENAME_EXCHANGE) != 0)
+        std::fprintf(stderr, "shim: the directories could not be swapped\n");
+    errno = saved;
+}
+
+bool ends_with(const char* path, const std::string& name)
+{
+    std::size_t length = std::strlen(path);
+    return length >= name.size() && name == path + length - name.size();
+}
+
+// Set once a rename of a hidden name succeeded.
+bool placing_done = false;
+
+// Set once the log's path was opened for reading.
+bool log_opened = false;
+
+// Before an open: a directory opened after the log's open is swapped first.
+void swap_before_open(int flags)
+{
+    static bool done = false;
+    Swap swap;
+    if (done || !log_opened || (flags & O_DIRECTORY) == 0 || !swap_setting("TEKO_SHIM_SWAP_AT_DIRECTORY_OPEN", swap))
+        return;
+    done = true;
+    swap_directories(swap);
+}
+
+// After an open for reading of the log's path.
+void swap_after_open(const char* path, int flags)
+{
+    static bool done = false;
+    if ((flags & (O_CREAT | O_WRONLY | O_RDWR | O_DIRECTORY)) != 0)
+        return;
+    Swap swap;
+    if (!log_opened && swap_setting("TEKO_SHIM_SWAP_AT_DIRECTORY_OPEN", swap) && ends_with(path, swap.name))
+        log_opened = true;
+    if (done || !swap_setting("TEKO_SHIM_SWAP_AFTER_OPEN", swap) || !ends_with(path, swap.name))
+        return;
+    done = true;
+    swap_directories(swap);
+}
+
+int open_mode(int flags, va_list arguments)
+{
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
+        return va_arg(arguments, int);
+    return 0;
 }
 
 }  // namespace
@@ -126,13 +251,49 @@ int openat(int directory, const char* name, int flags, ...)
     bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
     if (creates)
         log_call(std::string((flags & O_TMPFILE) == O_TMPFILE ? "openat O_TMPFILE " : "openat O_CREAT ") + name);
+    if (creates && runs_out_of_descriptors())
+        return -1;
     if ((flags & O_TMPFILE) == O_TMPFILE && std::getenv("TEKO_SHIM_NO_TMPFILE") != nullptr) {
         errno = EOPNOTSUPP;
         return -1;
     }
+    swap_before_open(flags);
     int result = next<int (*)(int, const char*, int, ...)>("openat")(directory, entry(name), flags, mode);
     if (creates)
         after_call();
+    if (result >= 0)
+        swap_after_open(name, flags);
+    return result;
+}
+
+// Both names of the call, whichever the program's headers chose (a build
+// with 64-bit file offsets names open64 as open).
+int shim_open(const char* path, int flags, ...) __asm__("open");
+int shim_open64(const char* path, int flags, ...) __asm__("open64");
+
+int shim_open(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    int mode = open_mode(flags, arguments);
+    va_end(arguments);
+    swap_before_open(flags);
+    int result = next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+    if (result >= 0)
+        swap_after_open(path, flags);
+    return result;
+}
+
+int shim_open64(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    int mode = open_mode(flags, arguments);
+    va_end(arguments);
+    swap_before_open(flags);
+    int result = next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+    if (result >= 0)
+        swap_after_open(path, flags);
     return result;
 }
 
@@ -147,8 +308,14 @@ int renameat2(int from_directory, const char* from, int to_directory, const char
         errno = EIO;
         return -1;
     }
+    if (hidden(from))
+        run_once("TEKO_SHIM_BEFORE_PLACING", from, to);
     using Renameat2 = int (*)(int, const char*, int, const char*, unsigned);
     int result = next<Renameat2>("renameat2")(from_directory, entry(from), to_directory, entry(to), flags);
+    if (hidden(from)) {
+        run_once("TEKO_SHIM_AFTER_PLACING", from, to);
+        placing_done = result == 0;
+    }
     after_call();
     return result;
 }
@@ -160,8 +327,14 @@ int renameat(int from_directory, const char* from, int to_directory, const char*
         errno = EIO;
         return -1;
     }
+    if (hidden(from))
+        run_once("TEKO_SHIM_BEFORE_PLACING", from, to);
     int result =
         next<int (*)(int, const char*, int, const char*)>("renameat")(from_directory, entry(from), to_directory, entry(to));
+    if (hidden(from)) {
+        run_once("TEKO_SHIM_AFTER_PLACING", from, to);
+        placing_done = result == 0;
+    }
     after_call();
     return result;
 }
@@ -190,6 +363,8 @@ int unlinkat(int directory, const char* name, int flags)
         errno = EIO;
         return -1;
     }
+    if (std::getenv("TEKO_SHIM_BEFORE_HIDDEN_UNLINK") != nullptr && hidden(name))
+        run_once("TEKO_SHIM_BEFORE_HIDDEN_UNLINK", name, "");
     int result = next<int (*)(int, const char*, int)>("unlinkat")(directory, entry(name), flags);
     after_call();
     return result;
@@ -241,6 +416,10 @@ int futimens(int fd, const struct timespec times[2])
 
 int fchmod(int fd, mode_t mode)
 {
+    if (std::getenv("TEKO_SHIM_FCHMOD_FAILS_AFTER_PLACING") != nullptr && placing_done) {
+        errno = EPERM;
+        return -1;
+    }
     int result = next<int (*)(int, mode_t)>("fchmod")(fd, mode);
     after_call();
     return result;

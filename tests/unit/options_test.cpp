@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -151,6 +153,29 @@ TEST(WindowsSwitches, are_options_of_the_windows_build)
     EXPECT_EQ(parse_options({"TEKO", "--", "/n"}).names, std::vector<std::string>{"/n"});
 }
 #endif
+
+TEST(Options, are_read_wherever_they_stand_also_under_posixly_correct)
+{
+    // POSIXLY_CORRECT makes getopt stop at the first name, which would take
+    // the options after it for names.
+#if defined(_WIN32)
+    ::_putenv_s("POSIXLY_CORRECT", "1");
+#else
+    ::setenv("POSIXLY_CORRECT", "1", 1);
+#endif
+    CallOptions after_name = parse_options({"teko", "a.LOG", "-nq", "b.LOG", "-fp.cfg", "--", "-n"});
+    CallOptions unknown = parse_options({"teko", "a.LOG", "-x"});
+#if defined(_WIN32)
+    ::_putenv_s("POSIXLY_CORRECT", "");
+#else
+    ::unsetenv("POSIXLY_CORRECT");
+#endif
+    EXPECT_TRUE(after_name.dry_run);
+    EXPECT_TRUE(after_name.quiet);
+    EXPECT_EQ(after_name.pattern_file.value_or(""), "p.cfg");
+    EXPECT_EQ(after_name.names, (std::vector<std::string>{"a.LOG", "b.LOG", "-n"}));
+    EXPECT_EQ(unknown.unknown_option, "-x");
+}
 
 }  // namespace
 }  // namespace teko

@@ -1,6 +1,7 @@
 // The platform layer on the real file system: renames that never replace,
 // one identity for every name of a file, only regular files read, the work
-// file's permissions; the console's encoding (from the locale's name, or on
+// file's permissions, on Windows a folder's access list asked whether files
+// can be added; the console's encoding (from the locale's name, or on
 // Windows the console's code page) and how names are shown on a Shift_JIS
 // console.
 #include "platform/platform.h"
@@ -15,6 +16,10 @@
 #include <string>
 #if defined(__linux__)
 #include <sched.h>
+#endif
+#if defined(_WIN32)
+#include <windows.h>
+#include <sddl.h>
 #endif
 
 #include "filter/file_names.h"
@@ -197,6 +202,38 @@ TEST_F(PlatformFiles, a_backup_name_that_is_already_the_input_serves_as_its_back
     EXPECT_EQ(read("a.SAV"), "input");
 }
 
+#if defined(_WIN32)
+// Gives the folder `path` an access list of its own, in SDDL.
+bool set_folder_access(const fs::path& path, const wchar_t* sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    bool set = ::SetFileSecurityW(path.wstring().c_str(), DACL_SECURITY_INFORMATION, descriptor);
+    ::LocalFree(descriptor);
+    return set;
+}
+
+TEST_F(PlatformFiles, a_folder_is_writable_when_its_access_list_lets_this_user_add_files)
+{
+    // What the folder's attributes say does not matter; its access list does.
+    fs::create_directory(directory / "open");
+    fs::create_directory(directory / "read-only");
+    fs::create_directory(directory / "attribute");
+    write("a.LOG", "x");
+    ASSERT_TRUE(set_folder_access(directory / "read-only", L"D:P(A;OICI;FRFX;;;WD)"));
+    ASSERT_TRUE(::SetFileAttributesW((directory / "attribute").wstring().c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(platform::check_directory_writable(path("open")), 0);
+    EXPECT_EQ(platform::check_directory_writable(path("attribute")), 0);
+    EXPECT_EQ(platform::check_directory_writable(path("read-only")), EACCES);
+    EXPECT_EQ(platform::check_directory_writable(path("a.LOG")), ENOTDIR);
+    EXPECT_EQ(platform::check_directory_writable(path("missing")), ENOENT);
+    // So that the scratch folder can be removed.
+    set_folder_access(directory / "read-only", L"D:P(A;OICI;FA;;;WD)");
+    ::SetFileAttributesW((directory / "attribute").wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+#endif
+
 TEST(Platform, own_path_is_the_full_path_of_the_test_program)
 {
     fs::path own = platform::own_executable_path("");
@@ -366,6 +403,24 @@ TEST(PosixProcessors, a_cgroup_quota_gives_whole_processors_rounded_up)
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::processors_in_quota(c.cpu_max), c.processors) << c.cpu_max;
+}
+
+// Descriptors held count against the limit wherever they stand, also a
+// hole left among them; the count stops at what is asked for.
+TEST(PosixDescriptors, the_free_ones_are_the_limit_less_those_held)
+{
+    std::size_t before = platform::free_descriptors(100000);
+    int held[3];
+    for (int& fd : held)
+        fd = platform::duplicate(2);
+    ASSERT_GE(held[2], 0);
+    platform::close_file(held[1]);
+    std::size_t after = platform::free_descriptors(100000);
+    platform::close_file(held[0]);
+    platform::close_file(held[2]);
+    EXPECT_EQ(after, before - 2);
+    EXPECT_EQ(platform::free_descriptors(5), 5u);
+    EXPECT_EQ(platform::free_descriptors(100000), before);
 }
 
 #if defined(__linux__)
