@@ -123,7 +123,7 @@ bool entry_identity(const WorkFile& work, const std::string& path, FileIdentity&
 // Keeps a second TEKO off the open file `fd` until it is closed, without
 // keeping other programs from reading it. 0 when locked, or when the file
 // system cannot lock; EWOULDBLOCK when another process holds the lock;
-// EACCES where another program, not a TEKO, has locked the file over it;
+// EACCES where another program, not a TEKO, has locked any part of the file;
 // otherwise the error.
 int lock_input(int fd);
 

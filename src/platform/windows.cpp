@@ -590,8 +590,23 @@ int lock_input(int fd)
     OVERLAPPED place = {};
     place.Offset = 0xFFFFFFFEu;
     place.OffsetHigh = 0x7FFFFFFFu;
-    if (::LockFileEx(handle_of(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place))
+    if (::LockFileEx(handle_of(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place)) {
+        // Another program's lock on any part of the log would fail the run
+        // only after filtering, and may keep the backup's name from going
+        // again: a shared lock over everything before TEKO's byte, given up
+        // at once, finds it now.
+        OVERLAPPED whole = {};
+        if (!::LockFileEx(handle_of(fd), LOCKFILE_FAIL_IMMEDIATELY, 0, place.Offset, place.OffsetHigh, &whole)) {
+            DWORD error = ::GetLastError();
+            if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+                ::UnlockFileEx(handle_of(fd), 0, 1, 0, &place);
+                return EACCES;
+            }
+            return 0;
+        }
+        ::UnlockFileEx(handle_of(fd), 0, place.Offset, place.OffsetHigh, &whole);
         return 0;
+    }
     DWORD error = ::GetLastError();
     if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
         // A TEKO locks its one byte and no other: with the byte before it

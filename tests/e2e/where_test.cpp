@@ -271,18 +271,23 @@ TEST(Where, a_log_another_program_has_locked_is_refused_before_any_filtering)
 #else
     if (std::string(TEKO_HOLD_OPEN).empty())
         GTEST_SKIP() << "TEKO_E2E_HOLD_OPEN not set";
-    Scratch scratch;
-    scratch.write("0416.LOG", log_text);
-    // Over every byte, so over the one a TEKO locks too: yet no TEKO holds it.
-    Running holder(scratch, {"/lock", "0416.LOG"}, {.program = TEKO_HOLD_OPEN});
-    ASSERT_TRUE(holder.read_at_least(4)) << "the helper could not lock the log";
-    RunResult result = scratch.run({"0416.LOG"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, console(shift_jis("0416.LOGは他のプログラムが開いているかロックしているので処理できません。\r\n"
-                                            "  そのプログラムを閉じてから、もう一度実行して下さい。\r\n")));
-    EXPECT_EQ(scratch.read("0416.LOG"), log_text);
-    EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"0416.LOG"});
+    // Over every byte, so over the one a TEKO locks too, yet no TEKO holds
+    // it; and over the first bytes only, which wine would let TEKO read and
+    // then refuse its placing, leaving a backup name behind.
+    for (const char* lock : {"/lock", "/lock-head"}) {
+        Scratch scratch;
+        scratch.write("0416.LOG", log_text);
+        Running holder(scratch, {lock, "0416.LOG"}, {.program = TEKO_HOLD_OPEN});
+        ASSERT_TRUE(holder.read_at_least(4)) << "the helper could not lock the log";
+        RunResult result = scratch.run({"0416.LOG"});
+        EXPECT_EQ(result.status, 1) << lock;
+        EXPECT_EQ(result.out, "") << lock;
+        EXPECT_EQ(result.err, console(shift_jis("0416.LOGは他のプログラムが開いているかロックしているので処理できません。\r\n"
+                                                "  そのプログラムを閉じてから、もう一度実行して下さい。\r\n")))
+            << lock;
+        EXPECT_EQ(scratch.read("0416.LOG"), log_text) << lock;
+        EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"0416.LOG"}) << lock;
+    }
 #endif
 }
 

@@ -5,6 +5,7 @@
 //                               renamable (no FILE_SHARE_DELETE)
 //   teko_hold_open /lock FILE   open for all to share, and locked over the
 //                               greatest range LockFileEx takes
+//   teko_hold_open /lock-head FILE   the same, locked over its first bytes only
 #include <windows.h>
 #include <shellapi.h>
 
@@ -18,7 +19,8 @@ int main()
     if (arguments == nullptr || count < 2 || count > 3)
         return 2;
     bool lock = count == 3;
-    if (lock && std::wcscmp(arguments[1], L"/lock") != 0)
+    bool head = lock && std::wcscmp(arguments[1], L"/lock-head") == 0;
+    if (lock && !head && std::wcscmp(arguments[1], L"/lock") != 0)
         return 2;
     const wchar_t* name = arguments[count - 1];
     DWORD sharing = lock ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
@@ -27,7 +29,9 @@ int main()
     if (file == INVALID_HANDLE_VALUE)
         return 1;
     OVERLAPPED whole = {};
-    if (lock && !::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole))
+    DWORD low = head ? 4 : MAXDWORD;
+    DWORD high = head ? 0 : MAXDWORD;
+    if (lock && !::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, low, high, &whole))
         return 1;
     std::fputs("held\n", stdout);
     std::fflush(stdout);
