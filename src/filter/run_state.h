@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "match/pattern_list.h"
+#include "platform/platform.h"
 #include "textio/console.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
@@ -27,6 +28,9 @@ struct RunState {
     std::string pattern_line;
     // The entries that were UTF-8 and got their CP932 form too.
     std::vector<std::string> pattern_second_forms;
+    // The pattern file as it was read, when that could be told.
+    platform::FileIdentity pattern_identity;
+    bool pattern_identity_known = false;
 
     // Processors the call may use, asked the first time a log is large
     // enough to be written by a thread of its own; 0 until then.

@@ -590,37 +590,28 @@ int lock_input(int fd)
     OVERLAPPED place = {};
     place.Offset = 0xFFFFFFFEu;
     place.OffsetHigh = 0x7FFFFFFFu;
-    if (::LockFileEx(handle_of(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place)) {
-        // Another program's lock on any part of the log would fail the run
-        // only after filtering, and may keep the backup's name from going
-        // again: a shared lock over everything before TEKO's byte, given up
-        // at once, finds it now.
-        OVERLAPPED whole = {};
-        if (!::LockFileEx(handle_of(fd), LOCKFILE_FAIL_IMMEDIATELY, 0, place.Offset, place.OffsetHigh, &whole)) {
-            DWORD error = ::GetLastError();
-            if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
-                ::UnlockFileEx(handle_of(fd), 0, 1, 0, &place);
-                return EACCES;
-            }
-            return 0;
-        }
-        ::UnlockFileEx(handle_of(fd), 0, place.Offset, place.OffsetHigh, &whole);
+    if (!::LockFileEx(handle_of(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place)) {
+        DWORD error = ::GetLastError();
+        if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
+            return EWOULDBLOCK;
+        // Where the file system cannot lock, the checks before placing still
+        // keep a second run from replacing the first one's result.
         return 0;
     }
-    DWORD error = ::GetLastError();
-    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
-        // A TEKO locks its one byte and no other: with the byte before it
-        // locked as well, another program holds a lock over a range, which
-        // most often covers the whole file.
-        OVERLAPPED before = place;
-        before.Offset = place.Offset - 1;
-        if (!::LockFileEx(handle_of(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &before))
-            return EACCES;
-        ::UnlockFileEx(handle_of(fd), 0, 1, 0, &before);
-        return EWOULDBLOCK;
+    // Another program's lock on a part of the log would fail the run only
+    // after filtering, and may keep the backup's name from going again: a
+    // shared lock over everything before TEKO's byte, given up at once,
+    // finds it now.
+    OVERLAPPED whole = {};
+    if (!::LockFileEx(handle_of(fd), LOCKFILE_FAIL_IMMEDIATELY, 0, place.Offset, place.OffsetHigh, &whole)) {
+        DWORD error = ::GetLastError();
+        if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+            ::UnlockFileEx(handle_of(fd), 0, 1, 0, &place);
+            return EWOULDBLOCK;
+        }
+        return 0;
     }
-    // Where the file system cannot lock, the checks before placing still
-    // keep a second run from replacing the first one's result.
+    ::UnlockFileEx(handle_of(fd), 0, place.Offset, place.OffsetHigh, &whole);
     return 0;
 }
 
@@ -730,11 +721,16 @@ bool delete_on_close(HANDLE handle)
     return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
-BOOL WINAPI remove_on_interrupt(DWORD)
+void remove_armed()
 {
     HANDLE handle = armed.exchange(INVALID_HANDLE_VALUE);
     if (handle != INVALID_HANDLE_VALUE)
         delete_on_close(handle);
+}
+
+BOOL WINAPI remove_on_interrupt(DWORD)
+{
+    remove_armed();
     // Not handled: the system ends the process as it would have, and the
     // handle's close deletes the file.
     return FALSE;
@@ -1076,6 +1072,11 @@ int discard_work_file(WorkFile& work)
         error = error_from_system(::GetLastError());
     close_work(work);
     return error;
+}
+
+void remove_work_files_left()
+{
+    remove_armed();
 }
 
 int console_descriptor()
