@@ -35,6 +35,8 @@ constexpr std::string_view help_texts[] = {
     "     /?, /h, --help       この説明を表示します\n",
     "     /V, --version        版数を表示します\n",
     "     /n, --dry-run        何も変更せず、削除する行と結果だけを表示します\n",
+    "     /c, --check          変更されるファイルの名前だけを一行ずつ表示します\n",
+    "                          （何も変更しない /n の一種。/n、/q は付けても同じ）\n",
     "     /q, --quiet          削除した行を表示しません（集計とエラーは表示）\n",
     "     /f FILE, /f:FILE     パターンファイルとして FILE を使います\n",
     "     --patterns=FILE      （/f と同じ）\n",
@@ -44,6 +46,8 @@ constexpr std::string_view help_texts[] = {
     "     -h, --help           この説明を表示します\n",
     "     -V, --version        版数を表示します\n",
     "     -n, --dry-run        何も変更せず、削除する行と結果だけを表示します\n",
+    "     -c, --check          変更されるファイルの名前だけを一行ずつ表示します\n",
+    "                          （何も変更しない -n の一種。-n、-q は付けても同じ）\n",
     "     -q, --quiet          削除した行を表示しません（集計とエラーは表示）\n",
     "     -f, --patterns=FILE  パターンファイルとして FILE を使います\n",
     "     --                   以後はすべてファイル名です（- で始まる名前も）\n\n",
@@ -64,7 +68,12 @@ constexpr std::string_view help_texts[] = {
     "             プログラムと同じディレクトリーの teko.cfg\n\n",
 #endif
     "   終了コード: 0 正常終了、1 エラー、255 削除後のテキストを元の名前に置け\n",
-    "           なかった（元のファイルはそのまま）\n\n",
+    "           なかった（元のファイルはそのまま）\n",
+#if defined(_WIN32)
+    "           /c では 0 変更なし、2 変更あり、1 エラー（バックアップ名の重複も）\n\n",
+#else
+    "           -c では 0 変更なし、2 変更あり、1 エラー（バックアップ名の重複も）\n\n",
+#endif
     "------------------------------------------------------------------------------\n",
 #if defined(_WIN32)
     // The file's name in the zip, where Notepad opens it by its extension.

@@ -78,6 +78,7 @@ WindowsSwitches read_windows_switches(const std::vector<std::string>& arguments)
                 read.help = true;
                 return read;
             case 'n':
+            case 'c':
             case 'q':
                 read.arguments.push_back(std::string("-") + letter);
                 continue;

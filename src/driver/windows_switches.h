@@ -17,8 +17,8 @@ struct WindowsSwitches {
 };
 
 // Before "--", an argument of one '/' and a letter or '?' is a switch,
-// wherever it stands, read without regard to case: /?, /h, /n, /q, /V,
-// /f FILE and /f:FILE stand for -h, -h, -n, -q, -V, -f FILE; any other
+// wherever it stands, read without regard to case: /?, /h, /n, /c, /q, /V,
+// /f FILE and /f:FILE stand for -h, -h, -n, -c, -q, -V, -f FILE; any other
 // (/x, /nq, /dry-run, /fx.cfg) is refused. "\?" asks for help as "/?"
 // does. The argument that an option takes as its file is never a switch.
 // Reading stops at help or at the first refused switch.

@@ -97,6 +97,7 @@ TEST(Options, windows_switches_do_what_their_dash_forms_do)
     const Case cases[] = {
         {{"/n", "a.LOG"}, {"-n", "a.LOG"}},
         {{"a.LOG", "/N"}, {"a.LOG", "-n"}},
+        {{"/c", "a.LOG", "b.LOG"}, {"-c", "a.LOG", "b.LOG"}},
         {{"/q", "a.LOG", "b.LOG"}, {"-q", "a.LOG", "b.LOG"}},
         {{"/V"}, {"-V"}},
         {{"/v", "a.LOG"}, {"-V"}},

@@ -42,6 +42,7 @@ TEST(Options, read_the_gnu_way)
         {{"a.LOG", "-f"}, false, false, nullptr, {}, "-f"},
         {{"a.LOG", "--patterns"}, false, false, nullptr, {}, "--patterns"},
         {{"--quiet=yes"}, false, false, nullptr, {}, "--quiet"},
+        {{"a.LOG", "--check=yes"}, false, false, nullptr, {}, "--check"},
     };
     for (const OptionsCase& c : cases) {
         std::vector<std::string> arguments = {"teko"};
@@ -94,7 +95,7 @@ TEST(WindowsSwitches, become_their_dash_forms_or_are_refused)
     };
     const Case cases[] = {
         {{"/n", "a.LOG"}, {"-n", "a.LOG"}, false, "", ""},
-        {{"a.LOG", "/N", "/q", "/Q", "/v", "/V"}, {"a.LOG", "-n", "-q", "-q", "-V", "-V"}, false, "", ""},
+        {{"a.LOG", "/N", "/q", "/Q", "/v", "/V", "/C"}, {"a.LOG", "-n", "-q", "-q", "-V", "-V", "-c"}, false, "", ""},
         {{"/f", "p.cfg", "a.LOG"}, {"-f", "p.cfg", "a.LOG"}, false, "", ""},
         {{"/F:p.cfg", "a.LOG"}, {"-f", "p.cfg", "a.LOG"}, false, "", ""},
         {{"/f:-p.cfg"}, {"-f", "-p.cfg"}, false, "", ""},
