@@ -40,6 +40,8 @@ inline const std::vector<LineCase>& line_cases()
         {"blank_at_start_or_after_kept_line_stays", {">next"}, "\na\n\n", "\na\n\n", {}},
         {"prefix_match_only_at_the_start", {">next"}, ">nextpage\nx>next\n>nex\n", "x>next\n>nex\n",
          {{1, ">nextpage"}}},
+        {"a_line_that_differs_from_an_entry_in_its_last_byte_is_kept", {">next"}, ">nexu\n>next\n>nexs page\n",
+         ">nexu\n>nexs page\n", {{2, ">next"}}},
         // A kept line ends what a match began, whichever way it is told apart:
         // by its first byte, or (among many entries) by its first four.
         {"a_kept_line_between_a_match_and_a_blank_keeps_the_blank", {">next"}, ">next\nkept\n\n>next\n>nope\n\n",
