@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "textio/console.h"
-#include "textio/encoding.h"
 
 namespace teko::test {
 
@@ -106,19 +105,6 @@ inline std::string oracle_utf16_to_utf8(const std::string& bytes, bool big_endia
             text.push_back(static_cast<char>(0x80 | (code >> shift & 0x3F)));
     }
     return text;
-}
-
-// True when `text` is whole, well-formed UTF-8.
-inline bool is_utf8(const std::string& text)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t at = 0; at < text.size();) {
-        int size = utf8_sequence_length(bytes + at, text.size() - at);
-        if (size <= 0)
-            return false;
-        at += static_cast<std::size_t>(size);
-    }
-    return true;
 }
 
 // The report line "%5d: %-70s\n" of line `number` whose excerpt is `shown`,
