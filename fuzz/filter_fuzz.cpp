@@ -227,7 +227,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(teko::close_text_writer(state->work_file), "memory writes never fail");
     teko::close_text_writer(state->console.out);
 
-    std::vector<std::string> lines = teko::test::oracle_lines(log);
+    // A byte-order mark at the start is no part of line 1 and stays first.
+    std::string before = teko::test::oracle_before_first_line(log);
+    std::vector<std::string> lines = teko::test::oracle_log_lines(log);
     check(result.line_count == lines.size(), "every line read is counted");
     bool has_line_feed = log.find('\n') != std::string::npos;
     bool has_carriage_return = log.find('\r') != std::string::npos;
@@ -270,7 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The work file is the kept lines, in order, each exactly as it stands:
     // nothing kept is lost or changed, nothing deleted gets through, and the
     // deleted lines put back at their numbers give the log.
-    std::string kept_text;
+    std::string kept_text = before;
     std::uint64_t kept = 0;
     std::vector<std::pair<std::uint64_t, std::string>> deleted;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -282,7 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     check(work == kept_text, "the work file holds exactly the kept lines, as they stand");
-    check(teko::test::put_back(work, deleted) == log, "the deleted lines put back give the log");
+    check(teko::test::put_back(work, deleted, before) == log, "the deleted lines put back give the log");
     check(kept + result.deleted_count == lines.size(), "kept and deleted add up to the lines read");
 
     check(reported == rule_deletions(lines, entries), "the deleted lines are the rule's");

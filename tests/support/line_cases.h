@@ -23,8 +23,9 @@ struct LineCase {
     std::string input;
     std::string work;                   // what is left of the input
     std::vector<Report> reports;
-    // False for a case that keeps a line some other case's entry begins:
-    // it stays out of the log assembled from them.
+    // False for a case that cannot stand inside a log assembled from
+    // several: one that keeps a line some other case's entry begins, or one
+    // that is about the start of a log.
     bool joins = true;
 };
 
@@ -32,6 +33,7 @@ inline const std::vector<LineCase>& line_cases()
 {
     using namespace std::string_literals;
     const std::string x119(119, 'x');
+    const std::string mark = "\xEF\xBB\xBF";
     static const std::vector<LineCase> cases = {
         {"one_blank_after_a_match_goes", {">next"}, ">next\r\n\r\n\r\ntext\r\n", "\r\ntext\r\n",
          {{1, ">next"}, {2, ""}}},
@@ -100,6 +102,27 @@ inline const std::vector<LineCase>& line_cases()
         {"carriage_returns_before_a_long_entry_are_passed_over", {std::string(300, 'f')},
          std::string(3000, '\r') + std::string(300, 'f') + "\r\n" + std::string(2000, '\r') + "\n", "",
          {{1, std::string(70, 'f')}, {2, ""}}},
+        // A UTF-8 byte-order mark before the first line is no part of it and
+        // is kept, whatever becomes of the line.
+        {"a_byte_order_mark_before_a_prompt_is_kept", {">next"}, mark + ">next\r\n\r\nkept\r\n", mark + "kept\r\n",
+         {{1, ">next"}, {2, ""}}, false},
+        {"a_byte_order_mark_before_a_kept_line_is_kept", {">next"}, mark + "kept\n>next\n", mark + "kept\n",
+         {{2, ">next"}}, false},
+        {"a_byte_order_mark_alone_is_kept", {">next"}, mark, mark, {}, false},
+        {"a_byte_order_mark_before_carriage_returns_which_matching_passes_over", {">next"}, mark + "\r>next\n", mark,
+         {{1, ">next"}}, false},
+        {"a_byte_order_mark_is_no_part_of_the_excerpt", {"L"}, mark + "L" + std::string(100, 'x') + "\n", mark,
+         {{1, "L" + std::string(69, 'x')}}, false},
+        {"a_byte_order_mark_before_an_entry_as_long_as_the_record", {std::string(150, 'a')},
+         mark + std::string(150, 'a') + "b\n", mark, {{1, std::string(70, 'a')}}, false},
+        {"a_byte_order_mark_before_a_line_an_empty_entry_takes", {""}, mark + "a\n", mark, {{1, "a"}}, false},
+        // Not a mark: text like any other, which an entry may begin with.
+        {"a_byte_order_mark_with_a_carriage_return_among_its_bytes_is_text", {">next", mark + ">"},
+         "\xEF\r\xBB\xBF>next\n", "", {{1, mark + ">next"}}, false},
+        {"a_byte_order_mark_cut_short_is_text", {">next", "\xEF\xBB>"}, "\xEF\xBB>next\n", "",
+         {{1, "\xEF\xBB>next"}}, false},
+        {"a_byte_order_mark_on_a_later_line_is_text", {">next"}, "a\n" + mark + ">next\n", "a\n" + mark + ">next\n",
+         {}},
         // Last, so that the log assembled from the cases can end with it.
         {"lone_carriage_returns_mixed_line_ends_and_a_last_end_of_text_mark_stay", {">next"},
          "a\rb\r\n>next\r\r\n\r\r\nc\r\rd\ne\r\n\x1A", "a\rb\r\nc\r\rd\ne\r\n\x1A", {{2, ">next"}, {3, ""}}},

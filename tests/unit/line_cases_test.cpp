@@ -105,7 +105,7 @@ TEST_P(EveryPath, keeps_deletes_and_reports)
     test::FilterOutcome expected = test::oracle_filter(c.input, entries);
     ASSERT_TRUE(same_bytes(expected.work, c.work)) << "the oracle disagrees with the case, or a decoy matches";
     ASSERT_EQ(expected.console, console) << "the oracle disagrees with the case, or a decoy matches";
-    ASSERT_EQ(test::put_back(c.work, expected.deleted_lines), c.input) << "more than the deleted lines differ";
+    ASSERT_EQ(test::put_back(c.work, expected.deleted_lines, expected.before_first_line), c.input) << "more than the deleted lines differ";
     for (std::size_t block_size : block_sizes) {
         test::FilterOutcome outcome = test::run_filter_in_memory(list, c.input, block_size, 5);
         EXPECT_TRUE(same_bytes(outcome.work, c.work)) << "block size " << block_size;
@@ -134,9 +134,10 @@ TEST(LineCases, the_assembled_log_is_what_its_cases_make_of_it)
     ASSERT_TRUE(same_bytes(expected.work, log.work)) << "the entries of one case take lines of another";
     ASSERT_EQ(expected.console, console) << "the entries of one case take lines of another";
     // The cases that cannot join are those without entries or with an empty
-    // one, those without a line feed at their end but the last, and the one
-    // that keeps a line another case's entry takes.
-    EXPECT_GE(log.names.size(), test::line_cases().size() - 9);
+    // one, those without a line feed at their end but the last, the one that
+    // keeps a line another case's entry takes, and those about the start of
+    // a log.
+    EXPECT_GE(log.names.size(), test::line_cases().size() - 18);
     for (std::size_t block_size : block_sizes) {
         test::FilterOutcome outcome = test::run_filter_in_memory(log.entries, log.input, block_size, 5);
         EXPECT_TRUE(same_bytes(outcome.work, log.work)) << "block size " << block_size;

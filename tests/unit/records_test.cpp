@@ -1,5 +1,4 @@
-// The line loop in memory beyond the line cases: the first line's
-// byte-order mark, the decision table, the matcher against trying each
+// The line loop in memory beyond the line cases: the decision table, the matcher against trying each
 // entry, random logs, counts and the report's numbers.
 #include "filter/records.h"
 
@@ -22,45 +21,6 @@ using namespace std::string_literals;
 using test::oracle_report_line;
 using test::record_of;
 using test::run_filter_in_memory;
-
-struct FilterCase {
-    const char* name;
-    std::vector<std::string> entries;   // matching texts
-    std::string input;
-    std::string work;                   // what the work file receives
-    std::string console;
-};
-
-TEST(FilterRecords, a_byte_order_mark_before_the_first_line_is_no_part_of_it_and_is_kept)
-{
-    const std::string mark = "\xEF\xBB\xBF";
-    const std::string long_entry(150, 'a');
-    const std::vector<FilterCase> cases = {
-        {"before a prompt", {">next"}, mark + ">next\r\n\r\nkept\r\n", mark + "kept\r\n",
-         oracle_report_line(1, ">next") + oracle_report_line(2, "")},
-        {"before a kept line", {">next"}, mark + "kept\n>next\n", mark + "kept\n", oracle_report_line(2, ">next")},
-        {"alone", {">next"}, mark, mark, ""},
-        {"before CRs, which matching passes over", {">next"}, mark + "\r>next\n", mark,
-         oracle_report_line(1, ">next")},
-        {"its excerpt of 70 bytes after it", {"L"}, mark + "L" + std::string(100, 'x') + "\n", mark,
-         oracle_report_line(1, "L" + std::string(69, 'x'))},
-        {"before an entry as long as the record", {long_entry}, mark + long_entry + "b\n", mark,
-         oracle_report_line(1, std::string(70, 'a'))},
-        {"before a line an empty entry takes", {""}, mark + "a\n", mark, oracle_report_line(1, "a")},
-        // Not a mark: text like any other, which an entry may begin with.
-        {"with a CR among its bytes", {">next", mark + ">"}, "\xEF\r\xBB\xBF>next\n", "",
-         oracle_report_line(1, mark + ">next")},
-        {"cut short", {">next", "\xEF\xBB>"}, "\xEF\xBB>next\n", "", oracle_report_line(1, "\xEF\xBB>next")},
-        {"on a later line", {">next"}, "a\n" + mark + ">next\n", "a\n" + mark + ">next\n", ""},
-    };
-    for (const FilterCase& c : cases) {
-        for (std::size_t block_size : {std::size_t{1}, std::size_t{2}, std::size_t{7}, reader_block_size}) {
-            test::FilterOutcome outcome = run_filter_in_memory(c.entries, c.input, block_size, 5);
-            EXPECT_EQ(outcome.work, c.work) << c.name << ", block size " << block_size;
-            EXPECT_EQ(outcome.console, c.console) << c.name << ", block size " << block_size;
-        }
-    }
-}
 
 // The decision table: after_match and the line decide; entries are tried
 // only when the line is not the blank line after a match.
