@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/outcome.h"
+#include "driver/sync_crew.h"
 #include "filter/run_state.h"
 #include "platform/platform.h"
 
@@ -22,6 +23,7 @@ struct RunFiles {
     platform::FileIdentity input;    // the input when it was opened
     platform::WorkFile work;
     std::uint64_t work_size = 0;     // the bytes written to the work file
+    bool unlocked = false;           // the file system had no locks: the run went on without
 };
 
 // What the runs of a dry run so far would have changed by the time the next
@@ -40,6 +42,7 @@ struct PlacingWindow {
     std::uint64_t bytes = 0;    // the work files' sizes together
     std::size_t capacity = 1;   // at most this many runs wait
     Outcome placed = Outcome::done;  // the worst outcome of the runs placed so far
+    SyncCrewHandle crew;        // the threads that sync its runs, made once for the call
 };
 
 // A window as large as the open-file limit allows; of one run, which

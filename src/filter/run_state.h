@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "match/pattern_list.h"
+#include "platform/platform.h"
 #include "textio/console.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
@@ -15,7 +16,7 @@ namespace teko {
 // The files of a run are made new for each name given; everything else
 // serves the whole call, so nothing of one run carries over to the next.
 struct RunState {
-    // Files of the run, made new for each name.
+    // Files of the run, made new for each name; their blocks are kept.
     TextReader input_file;
     TextWriter work_file;
     Console console;
@@ -27,6 +28,9 @@ struct RunState {
     std::string pattern_line;
     // The entries that were UTF-8 and got their CP932 form too.
     std::vector<std::string> pattern_second_forms;
+    // The pattern file as it was read, when that could be told.
+    platform::FileIdentity pattern_identity;
+    bool pattern_identity_known = false;
 
     // Processors the call may use, asked the first time a log is large
     // enough to be written by a thread of its own; 0 until then.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -64,9 +65,10 @@ sigset_t interrupt_set()
     return set;
 }
 
-void remove_on_interrupt(int signal)
+// Only the files this call made: each name must still reach its file.
+// Async-signal-safe calls only.
+void remove_armed()
 {
-    // Only the files this call made: each name must still reach its file.
     for (ArmedFile& file : armed) {
         struct stat named;
         struct stat written;
@@ -75,6 +77,11 @@ void remove_on_interrupt(int signal)
             named.st_dev == written.st_dev && named.st_ino == written.st_ino)
             ::unlinkat(file.directory, file.name, 0);
     }
+}
+
+void remove_on_interrupt(int signal)
+{
+    remove_armed();
     // SA_RESETHAND gave the signal back its default action; raised again, it
     // ends the process once this handler returns, as it would have at first.
     ::raise(signal);
@@ -100,20 +107,31 @@ void catch_interrupts()
 
 // Keeps the interrupting signals waiting while it lives: a name being given
 // or moved is never left half done by them. Per thread: the program's
-// other threads hold them back all their lives.
+// other threads hold them back all their lives. Nested holds (each placing
+// of a window, inside the hold of the whole window) cost nothing.
+thread_local int holds = 0;
+thread_local sigset_t before_holds;
+
+void begin_hold()
+{
+    if (holds++ > 0)
+        return;
+    sigset_t held = interrupt_set();
+    ::pthread_sigmask(SIG_BLOCK, &held, &before_holds);
+}
+
+void end_hold()
+{
+    if (--holds == 0)
+        ::pthread_sigmask(SIG_SETMASK, &before_holds, nullptr);
+}
+
 class SignalsHeld {
 public:
-    SignalsHeld()
-    {
-        sigset_t held = interrupt_set();
-        ::pthread_sigmask(SIG_BLOCK, &held, &before_);
-    }
-    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsHeld() { begin_hold(); }
+    ~SignalsHeld() { end_hold(); }
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t before_;
 };
 
 void arm(const WorkFile& work)
@@ -693,14 +711,20 @@ PlaceResult place(Placing& p)
 
     // In a directory that ignores case (ext4 with casefold, vfat), the
     // backup name of x.sav is x.sav itself, which a file of one link shows:
-    // it is no backup, and taking it for one would lose the input.
-    if (before.status.st_nlink < 2 && name_reaches(work.directory, p.backup, p.input))
+    // it is no backup, and taking it for one would lose the input. Only
+    // where the input's own name still reaches it: a file of one link under
+    // the backup name alone is the input placed by another run meanwhile,
+    // which the steps below say as a change.
+    if (before.status.st_nlink < 2 && name_reaches(work.directory, p.backup, p.input) &&
+        name_reaches(work.directory, p.target, p.input))
         return {PlaceStep::input_is_backup, 0, {}};
 
     int error = link_input(p.input_fd, work.directory, p.target, p.backup);
     // A backup name that is already the input's (left by a run that ended
-    // right after making it) is as good as a new one.
-    if (error == EEXIST && !name_reaches(work.directory, p.backup, p.input))
+    // right after making it) is as good as a new one. Without locks it may
+    // be the link of another run at work on the same log now, whose placing
+    // would go wrong under this one's: then the first to make it places.
+    if (error == EEXIST && (work.unlocked || !name_reaches(work.directory, p.backup, p.input)))
         return {PlaceStep::backup_taken, error, {}};
     if (error != 0 && error != EEXIST)
         return links_unusable(error) ? placed_by_renames(p, before) : PlaceResult{PlaceStep::backup_failed, error, {}};
@@ -745,7 +769,9 @@ int create_work_file(const std::string& target, int model, WorkFile& work, Creat
         if (int error = open_run_directory(target, work))
             return error;
     }
-    SignalsHeld held;
+    // Held only where the file gets a name the handler must remove: an
+    // unnamed file leaves nothing behind whenever the process ends.
+    std::optional<SignalsHeld> held;
     int fd = -1;
 #if defined(O_TMPFILE)
     // Unnamed: nothing of it outlives the process until it is placed. Not
@@ -767,6 +793,7 @@ int create_work_file(const std::string& target, int model, WorkFile& work, Creat
         work.fd = fd;
     } else {
         // A fresh hidden name, never one that exists, never through a link.
+        held.emplace();
         for (int attempt = 0; attempt < hidden_name_tries && work.fd < 0; ++attempt) {
             std::string hidden = random_hidden_name();
             fd = ::openat(work.directory, hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -878,10 +905,29 @@ int finish_placing(WorkFile& work, bool sync_now)
 
 int discard_work_file(WorkFile& work)
 {
+    // A run whose files went to the window, or were never made, has nothing.
+    if (work.fd < 0 && work.directory < 0)
+        return 0;
     SignalsHeld held;
     int error = work.fd >= 0 ? remove_work_name(work) : 0;
     close_work(work);
     return error;
+}
+
+void hold_interrupts()
+{
+    begin_hold();
+}
+
+void release_interrupts()
+{
+    end_hold();
+}
+
+void remove_work_files_left()
+{
+    SignalsHeld held;
+    remove_armed();
 }
 
 void hold_interrupts_in_this_thread()

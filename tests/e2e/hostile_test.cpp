@@ -355,7 +355,8 @@ TEST(Lock, a_second_run_on_the_same_log_is_refused_and_one_on_another_log_goes_o
         if (c.refused) {
             EXPECT_EQ(second.status, 1) << c.name;
             EXPECT_EQ(second.out, "");
-            EXPECT_EQ(second.err, console(c.name + shift_jis("は別の TEKO が処理中なので処理できません。\r\n")));
+            EXPECT_EQ(second.err, console(c.name + shift_jis("は他のプログラムが開いているかロックしているので処理できません。\r\n"
+                                                             "  そのプログラムを閉じてから、もう一度実行して下さい。\r\n")));
             EXPECT_FALSE(scratch.exists(fs::path(c.name).replace_extension(".SAV"))) << c.name;
         } else {
             EXPECT_EQ(second.status, 0) << c.name;

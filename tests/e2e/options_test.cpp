@@ -212,9 +212,13 @@ TEST(PatternFile, too_large_for_memory_is_said_and_nothing_is_done)
 #if defined(TEKO_SANITIZED)
     GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
 #endif
-    // One line of 96 MiB under a limit of 64 MiB, as `ulimit -v 65536` sets.
+    // 96 MiB of entries of a KiB each under a limit of 64 MiB, as `ulimit -v
+    // 65536` sets. (One such entry is refused as too long.)
     Scratch scratch;
-    scratch.write_patterns(std::string(96 << 20, 'x') + "\n");
+    std::string patterns;
+    for (int line = 0; patterns.size() < (96u << 20); ++line)
+        patterns += std::to_string(line) + std::string(1024, 'x') + "\n";
+    scratch.write_patterns(patterns);
     scratch.write("a.LOG", log_text);
     RunResult result = scratch.run({"a.LOG"}, {.address_space_limit = 64L << 20});
     EXPECT_EQ(result.status, 1);

@@ -20,6 +20,7 @@
 // for an unnamed file, "#<inode> (deleted)" as /proc shows it)
 //   TEKO_SHIM_LOG=path             one line per call below
 //   TEKO_SHIM_KILL_AFTER=n         SIGKILL right after the n-th of the calls below returns
+//   TEKO_SHIM_NO_LOCKS=1           flock and the lock commands of fcntl fail with ENOLCK, as on NFS without its lock service
 // Another program at the worst moment, once each (a shell command, run in the
 // program's directory with TEKO_SHIM_FROM and TEKO_SHIM_TO set to the names
 // of the call):
@@ -521,9 +522,34 @@ int fchmod(int fd, mode_t mode)
 
 int flock(int fd, int operation)
 {
+    if (std::getenv("TEKO_SHIM_NO_LOCKS") != nullptr) {
+        errno = ENOLCK;
+        return -1;
+    }
     int result = next<int (*)(int, int)>("flock")(fd, operation);
     after_call();
     return result;
+}
+
+// The lock commands fail under TEKO_SHIM_NO_LOCKS; every other command goes
+// through with its argument, an int or a pointer, passed on as a word. The C
+// library's header names this fcntl64 where it has that, as the program's
+// calls do.
+int fcntl(int fd, int command, ...)
+{
+    va_list arguments;
+    va_start(arguments, command);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    bool lock = command == F_SETLK || command == F_SETLKW || command == F_GETLK || command == F_OFD_SETLK ||
+                command == F_OFD_SETLKW || command == F_OFD_GETLK;
+    if (lock && std::getenv("TEKO_SHIM_NO_LOCKS") != nullptr) {
+        errno = ENOLCK;
+        return -1;
+    }
+    using Fcntl = int (*)(int, int, ...);
+    static Fcntl real = next<Fcntl>("fcntl64") != nullptr ? next<Fcntl>("fcntl64") : next<Fcntl>("fcntl");
+    return real(fd, command, argument);
 }
 
 }  // extern "C"

@@ -141,9 +141,9 @@ inline std::uint64_t line_count(const std::string& text)
 }
 
 // True when an entry can be written as a line of a pattern file and stands
-// there for itself alone: no line end or 0x1A in it, no comment mark first,
-// no byte-order mark, and no UTF-8 beyond ASCII, which would add a second
-// form. Bytes that sort high are taken as UTF-8 only when they begin a
+// there for itself alone: no line end, 0x1A or NUL in it (a pattern file
+// with a NUL is refused), no comment mark first, no byte-order mark, and no
+// UTF-8 beyond ASCII, which would add a second form. Bytes that sort high are taken as UTF-8 only when they begin a
 // sequence, and 0xC2 to 0xF4 are the bytes that do.
 inline bool stands_in_a_pattern_file(const std::string& entry)
 {
@@ -152,7 +152,7 @@ inline bool stands_in_a_pattern_file(const std::string& entry)
         return false;
     for (char c : entry) {
         auto byte = static_cast<unsigned char>(c);
-        if (c == '\r' || c == '\n' || c == '\x1A' || (byte >= 0xC2 && byte <= 0xF4))
+        if (c == '\r' || c == '\n' || c == '\x1A' || c == '\0' || (byte >= 0xC2 && byte <= 0xF4))
             return false;
     }
     return true;

@@ -133,10 +133,10 @@ TEST(LineCases, the_assembled_log_is_what_its_cases_make_of_it)
     test::FilterOutcome expected = test::oracle_filter(log.input, log.entries);
     ASSERT_TRUE(same_bytes(expected.work, log.work)) << "the entries of one case take lines of another";
     ASSERT_EQ(expected.console, console) << "the entries of one case take lines of another";
-    // The cases that cannot join are those without entries or with an empty
-    // one, those without a line feed at their end but the last, the one that
-    // keeps a line another case's entry takes, and those about the start of
-    // a log.
+    // The cases that cannot join are those without entries, with an empty
+    // one or one a pattern file cannot hold, those without a line feed at
+    // their end but the last, the one that keeps a line another case's entry
+    // takes, and those about the start of a log.
     EXPECT_GE(log.names.size(), test::line_cases().size() - 18);
     for (std::size_t block_size : block_sizes) {
         test::FilterOutcome outcome = test::run_filter_in_memory(log.entries, log.input, block_size, 5);

@@ -22,6 +22,30 @@ using test::oracle_report_line;
 using test::record_of;
 using test::run_filter_in_memory;
 
+// A record makes room for a few runs of CRs at first and more only for a line
+// that has them: lines with a CR between every two bytes over the length of
+// a long entry, each kept or deleted, come out as they went in.
+TEST(FilterRecords, lines_with_more_runs_of_crs_than_the_first_room_are_kept_whole)
+{
+    const std::string entry = ">" + std::string(150, 'a');
+    auto with_crs = [](const std::string& text, const std::string& between) {
+        std::string line;
+        for (char byte : text)
+            line += std::string(1, byte) + between;
+        return line;
+    };
+    const std::string matching = with_crs(entry + "zz", "\r");
+    const std::string near_miss = with_crs(">" + std::string(149, 'a') + "b", "\r\r");
+    const std::string input = "first\r\n" + matching + "\n\r\n" + near_miss + "\r\n" + with_crs("kept", "\r") + "\n";
+    test::FilterOutcome expected = test::oracle_filter(input, {entry});
+    ASSERT_EQ(expected.deleted, 2u);
+    for (std::size_t block_size : {std::size_t{1}, std::size_t{7}, reader_block_size}) {
+        test::FilterOutcome outcome = run_filter_in_memory({entry}, input, block_size, 5);
+        EXPECT_EQ(outcome.work, expected.work) << "block size " << block_size;
+        EXPECT_EQ(outcome.console, expected.console) << "block size " << block_size;
+    }
+}
+
 // The decision table: after_match and the line decide; entries are tried
 // only when the line is not the blank line after a match.
 TEST(FilterRecords, decision_of_match_record_and_check_follow_blank)
