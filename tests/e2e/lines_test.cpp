@@ -111,7 +111,10 @@ std::vector<LosslessCase> lossless_cases()
     return {
         {"a UTF-8 log keeps its line ends", utf8_prompt + "\n",
          "ログ\n" + utf8_prompt + " [Y/n]\n\n本文\n",
-         report_line(2, utf8_prompt + " [Y/n]") + report_line(3, "") + summary(2), "ログ\n本文\n"},
+         // TEKO.EXE writes a pipe in CP932 throughout, the excerpt converted.
+         report_line(2, (windows_program ? shift_jis(utf8_prompt) : utf8_prompt) + " [Y/n]") + report_line(3, "") +
+             summary(2),
+         "ログ\n本文\n"},
         {"two logs joined by a 0x1A are both cleaned", ">next\r\n",
          "first\r\n>next\r\n\r\nlast\r\n\x1A" "first\r\n>next\r\n\r\nlast\r\n\x1A",
          report_line(2, ">next") + report_line(3, "") + report_line(6, ">next") + report_line(7, "") + summary(4),
