@@ -447,7 +447,9 @@ TEST(Backup, a_backup_name_too_long_for_the_folder_is_said_and_the_log_kept)
     scratch.write(name, log_text);
     RunResult result = scratch.run({name});
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(result.out, console(cleaned));
+    EXPECT_EQ(result.out, console(report_lines + shift_jis(summary_on_disk(scratch.work() / name,
+                                                                           scratch.work() / (name + ".SAV"),
+                                                                           log_text, filtered, 2, name))));
     EXPECT_EQ(result.err, console(shift_jis("  バックアップ " + name + ".SAV を作れません（" + name_too_long_reason +
                                             "）。\r\n  " + name + "は変更していません。\r\n")));
     EXPECT_EQ(scratch.read(name), log_text);
