@@ -56,18 +56,6 @@ bool decode_utf8(const std::string& text, std::vector<char32_t>& code_points)
     return true;
 }
 
-// One code point in UTF-8.
-std::string encode_utf8(char32_t code)
-{
-    std::string text;
-    int trailing = code < 0x80 ? 0 : code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
-    static constexpr unsigned char lead[] = {0x00, 0xC0, 0xE0, 0xF0};
-    text.push_back(static_cast<char>(lead[trailing] | code >> (6 * trailing)));
-    for (int shift = 6 * (trailing - 1); shift >= 0; shift -= 6)
-        text.push_back(static_cast<char>(0x80 | (code >> shift & 0x3F)));
-    return text;
-}
-
 // `text` through the system's converter, whole, or nothing.
 std::optional<std::string> converted(const char* to, const char* from, const std::string& text)
 {
@@ -105,7 +93,7 @@ std::optional<std::string> cp932_of(char32_t code)
     for (const TwoWays& pair : two_ways)
         if (code == pair.first || code == pair.second)
             return std::string(pair.bytes);
-    std::string utf8 = encode_utf8(code);
+    std::string utf8 = teko::test::oracle_encode_utf8(code);
     std::optional<std::string> bytes = converted("CP932", "UTF-8", utf8);
     if (!bytes || bytes->empty() || converted("UTF-8", "CP932", *bytes) != utf8)
         return std::nullopt;

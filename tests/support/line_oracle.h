@@ -101,6 +101,18 @@ inline std::vector<std::string> oracle_entries(const std::string& pattern_file)
     return entries;
 }
 
+// One character in UTF-8, written from the encoding's table alone.
+inline std::string oracle_encode_utf8(char32_t code)
+{
+    std::string text;
+    int trailing = code < 0x80 ? 0 : code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+    static constexpr unsigned char lead[] = {0x00, 0xC0, 0xE0, 0xF0};
+    text.push_back(static_cast<char>(lead[trailing] | code >> (6 * trailing)));
+    for (int shift = 6 * (trailing - 1); shift >= 0; shift -= 6)
+        text.push_back(static_cast<char>(0x80 | (code >> shift & 0x3F)));
+    return text;
+}
+
 // A UTF-16 text (its byte-order mark gone) in UTF-8, unit by unit: a pair
 // of surrogates is one character, a surrogate alone U+FFFD, and an odd last
 // byte nothing.
@@ -120,11 +132,7 @@ inline std::string oracle_utf16_to_utf8(const std::string& bytes, bool big_endia
             code = 0x10000 + (code - 0xD800) * 0x400 + (units[++i] - 0xDC00);
         else if (code >= 0xD800 && code < 0xE000)
             code = 0xFFFD;
-        int trailing = code < 0x80 ? 0 : code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
-        static constexpr unsigned char lead[] = {0x00, 0xC0, 0xE0, 0xF0};
-        text.push_back(static_cast<char>(lead[trailing] | code >> (6 * trailing)));
-        for (int shift = 6 * (trailing - 1); shift >= 0; shift -= 6)
-            text.push_back(static_cast<char>(0x80 | (code >> shift & 0x3F)));
+        text += oracle_encode_utf8(code);
     }
     return text;
 }
