@@ -241,18 +241,21 @@ namespace {
 // Which files standard output and standard error write, where they can be
 // told.
 struct StreamFiles {
-    platform::FileIdentity output;
-    platform::FileIdentity errors;
-    bool output_known = false;
-    bool errors_known = false;
+    const platform::FileIdentity& output;
+    const platform::FileIdentity& errors;
+    bool output_known;
+    bool errors_known;
 };
 
-StreamFiles stream_files(const RunState& state)
+StreamFiles stream_files(RunState& state)
 {
-    StreamFiles streams;
-    streams.output_known = state.console.out.fd >= 0 && platform::file_identity(state.console.out.fd, streams.output);
-    streams.errors_known = platform::file_identity(platform::error_descriptor(), streams.errors);
-    return streams;
+    if (!state.stream_identities_read) {
+        state.output_identity_known =
+            state.console.out.fd >= 0 && platform::file_identity(state.console.out.fd, state.output_identity);
+        state.errors_identity_known = platform::file_identity(platform::error_descriptor(), state.errors_identity);
+        state.stream_identities_read = true;
+    }
+    return {state.output_identity, state.errors_identity, state.output_identity_known, state.errors_identity_known};
 }
 
 // True when a stream writes into `input`, the file `target` names, said on
