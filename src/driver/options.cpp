@@ -2,6 +2,7 @@
 // in every GNU tool: bundles, "--", options among names, also where
 // POSIXLY_CORRECT would make getopt stop at the first name.
 #include "driver/options.h"
+#include "driver/windows_switches.h"
 
 #include <getopt.h>
 
@@ -17,13 +18,14 @@ namespace {
 // a file named "-n"; "--" still ends them. The ':' after it makes a missing
 // argument its own answer, and the messages are the program's own, not
 // getopt's.
-constexpr char short_options[] = "-:hVnqf:";
+constexpr char short_options[] = "-:hVnqcf:";
 
 constexpr option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"dry-run", no_argument, nullptr, 'n'},
     {"quiet", no_argument, nullptr, 'q'},
+    {"check", no_argument, nullptr, 'c'},
     {"patterns", required_argument, nullptr, 'f'},
     {nullptr, 0, nullptr, 0},
 };
@@ -49,34 +51,25 @@ std::string refused_option(char** argv, int argc, int refused_short)
     return std::string("-") + static_cast<char>(refused_short);
 }
 
-// Windows' own way to ask a program for help, which getopt does not know.
-bool asks_for_help_the_windows_way(std::string_view argument)
-{
-#if defined(_WIN32)
-    return argument == "/?" || argument == "-?";
-#else
-    (void)argument;
-    return false;
-#endif
-}
-
 }  // namespace
 
 CallOptions parse_options(const std::vector<std::string>& arguments)
 {
     CallOptions options;
-    for (const std::string& argument : arguments) {
-        if (&argument == &arguments.front())
-            continue;
-        if (argument == "--")
-            break;
-        if (asks_for_help_the_windows_way(argument)) {
-            options.help = true;
-            return options;
-        }
-    }
+#if defined(_WIN32)
+    // The Windows switches first, read into their dash forms below.
+    WindowsSwitches switches = read_windows_switches(arguments);
+    options.help = switches.help;
+    options.unknown_option = switches.unknown;
+    options.missing_argument = switches.missing;
+    if (switches.help || !switches.unknown.empty() || !switches.missing.empty())
+        return options;
+    const std::vector<std::string>& read = switches.arguments;
+#else
+    const std::vector<std::string>& read = arguments;
+#endif
     // getopt_long wants strings it may write, so it works on copies.
-    std::vector<std::string> copies = arguments;
+    std::vector<std::string> copies = read;
     if (copies.empty())
         copies.emplace_back("teko");
     std::vector<char*> argv;
@@ -105,6 +98,9 @@ CallOptions parse_options(const std::vector<std::string>& arguments)
             break;
         case 'q':
             options.quiet = true;
+            break;
+        case 'c':
+            options.check = true;
             break;
         case 'f':
             options.pattern_file = optarg;

@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <random>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,10 @@ std::wstring system_path(const std::string& path)
     return L"\\\\?\\" + full;
 }
 
+// Where a Windows error has no error number of its own, it travels as this
+// plus its code, so that the reason said is still the system's own.
+constexpr int system_error_base = 0x40000000;
+
 // errno for the last failed system call, so the rest of the program sees one
 // kind of error number on every platform.
 int error_from_system(DWORD error)
@@ -124,7 +129,7 @@ int error_from_system(DWORD error)
     case ERROR_DIRECTORY:
         return ENOTDIR;
     default:
-        return EIO;
+        return error > 0 && error < 0x10000 ? system_error_base + static_cast<int>(error) : EIO;
     }
 }
 
@@ -132,6 +137,8 @@ int error_from_system(DWORD error)
 // those the C library sets; 0 where there is none.
 DWORD system_error_for(int error)
 {
+    if (error > system_error_base)
+        return static_cast<DWORD>(error - system_error_base);
     switch (error) {
     case ENOENT:
         return ERROR_FILE_NOT_FOUND;
@@ -153,6 +160,11 @@ DWORD system_error_for(int error)
         return ERROR_FILENAME_EXCED_RANGE;
     case ENOTDIR:
         return ERROR_DIRECTORY;
+    case EISDIR:
+        // What the system itself says of a folder opened as a file.
+        return ERROR_ACCESS_DENIED;
+    case EPIPE:
+        return ERROR_BROKEN_PIPE;
     case EIO:
         return ERROR_GEN_FAILURE;
     case EBADF:
@@ -579,13 +591,28 @@ int lock_input(int fd)
     OVERLAPPED place = {};
     place.Offset = 0xFFFFFFFEu;
     place.OffsetHigh = 0x7FFFFFFFu;
-    if (::LockFileEx(handle_of(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place))
+    if (!::LockFileEx(handle_of(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place)) {
+        DWORD error = ::GetLastError();
+        if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
+            return EWOULDBLOCK;
+        // Where the file system cannot lock, the checks before placing still
+        // keep a second run from replacing the first one's result.
         return 0;
-    DWORD error = ::GetLastError();
-    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
-        return EWOULDBLOCK;
-    // Where the file system cannot lock, the checks before placing still
-    // keep a second run from replacing the first one's result.
+    }
+    // Another program's lock on a part of the log would fail the run only
+    // after filtering, and may keep the backup's name from going again: a
+    // shared lock over everything before TEKO's byte, given up at once,
+    // finds it now.
+    OVERLAPPED whole = {};
+    if (!::LockFileEx(handle_of(fd), LOCKFILE_FAIL_IMMEDIATELY, 0, place.Offset, place.OffsetHigh, &whole)) {
+        DWORD error = ::GetLastError();
+        if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+            ::UnlockFileEx(handle_of(fd), 0, 1, 0, &place);
+            return EWOULDBLOCK;
+        }
+        return 0;
+    }
+    ::UnlockFileEx(handle_of(fd), 0, place.Offset, place.OffsetHigh, &whole);
     return 0;
 }
 
@@ -634,9 +661,17 @@ long write_some(int fd, const void* data, std::size_t size)
         int error = write_console(handle_of(fd), fd, static_cast<const char*>(data), size);
         return error == 0 ? static_cast<long>(size) : -error;
     }
-    unsigned count = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
-    int written = ::_write(fd, data, count);
-    return written >= 0 ? written : -errno;
+    // WriteFile itself, so that a failure is said with the system's own
+    // code: the C library's _write maps it to a few error numbers, and after
+    // a short write on a full disk reports a code left from an earlier call.
+    HANDLE handle = handle_of(fd);
+    if (handle == INVALID_HANDLE_VALUE)
+        return -EBADF;
+    DWORD count = size > INT_MAX ? INT_MAX : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!::WriteFile(handle, data, count, &written, nullptr))
+        return -error_from_system(::GetLastError());
+    return static_cast<long>(written);
 }
 
 int close_file(int fd)
@@ -687,6 +722,13 @@ bool delete_on_close(HANDLE handle)
     return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
+// The line said when the console's event ends the process; the handler
+// runs on a thread of its own, where a lock may be taken.
+std::mutex interrupt_line_lock;
+std::string interrupt_line;
+// Held by the call while a file is placed and counted.
+std::mutex placing_lock;
+
 void remove_armed()
 {
     HANDLE handle = armed.exchange(INVALID_HANDLE_VALUE);
@@ -694,9 +736,23 @@ void remove_armed()
         delete_on_close(handle);
 }
 
-BOOL WINAPI remove_on_interrupt(DWORD)
+BOOL WINAPI remove_on_interrupt(DWORD event)
 {
+    // A placing under way ends first, so that the line counts it.
+    std::lock_guard<std::mutex> placing(placing_lock);
     remove_armed();
+    {
+        std::lock_guard<std::mutex> held(interrupt_line_lock);
+        if (!interrupt_line.empty()) {
+            std::string line = event == CTRL_C_EVENT       ? "Ctrl-C"
+                               : event == CTRL_BREAK_EVENT ? "Ctrl-Break"
+                               : event == CTRL_CLOSE_EVENT ? "CTRL_CLOSE_EVENT"
+                               : event == CTRL_LOGOFF_EVENT ? "CTRL_LOGOFF_EVENT"
+                                                            : "CTRL_SHUTDOWN_EVENT";
+            line += interrupt_line;
+            write_all(error_descriptor(), line.data(), line.size());
+        }
+    }
     // Not handled: the system ends the process as it would have, and the
     // handle's close deletes the file.
     return FALSE;
@@ -815,6 +871,15 @@ void close_work(WorkFile& work)
     work.hidden_name.clear();
 }
 
+// Whether the last part of `path` is longer than the 255 UTF-16 units a
+// name in a folder may have.
+bool last_component_too_long(const std::wstring& path)
+{
+    std::size_t slash = path.find_last_of(L"\\/:");
+    std::size_t begin = slash == std::wstring::npos ? 0 : slash + 1;
+    return path.size() - begin > 255;
+}
+
 PlaceResult place(WorkFile& work, const std::wstring& target, const std::wstring& backup, const FileIdentity& input,
                   DWORD attributes)
 {
@@ -824,6 +889,9 @@ PlaceResult place(WorkFile& work, const std::wstring& target, const std::wstring
         return {PlaceStep::input_changed, 0, {}};
     if (!set_attributes(handle, attributes))
         return {PlaceStep::placing_failed, error_from_system(::GetLastError()), {}};
+    // The system says a name longer than a folder takes is not found.
+    if (last_component_too_long(backup))
+        return {PlaceStep::backup_failed, ENAMETOOLONG, {}};
     // The backup as a second name of the log where the volume has hard
     // links; the work file then takes the log's name in one step.
     std::wstring system_backup = system_path(to_utf8(backup.c_str()));
@@ -982,6 +1050,27 @@ unsigned usable_processors()
 void hold_interrupts_in_this_thread() {}
 void hold_interrupts() {}
 void release_interrupts() {}
+
+void catch_ending_signals()
+{
+    catch_interrupts();
+}
+
+void hold_ending_signals()
+{
+    placing_lock.lock();
+}
+
+void release_ending_signals()
+{
+    placing_lock.unlock();
+}
+
+void set_interrupt_line(std::string_view line)
+{
+    std::lock_guard<std::mutex> held(interrupt_line_lock);
+    interrupt_line.assign(line);
+}
 
 std::size_t open_file_limit()
 {
@@ -1172,6 +1261,24 @@ std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& writte
         at += static_cast<std::size_t>(size);
     }
     return at;
+}
+
+std::size_t utf8_character_to_cp932(std::string_view character, char* out)
+{
+    wchar_t wide[2];
+    int wide_length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, character.data(),
+                                            static_cast<int>(character.size()), wide, 2);
+    if (wide_length <= 0)
+        return 0;
+    // No best fit, as in utf8_to_cp932.
+    char converted[8];
+    BOOL used_default = FALSE;
+    int length = ::WideCharToMultiByte(code_page_shift_jis, WC_NO_BEST_FIT_CHARS, wide, wide_length, converted,
+                                       sizeof converted, nullptr, &used_default);
+    if (length <= 0 || length > 2 || used_default)
+        return 0;
+    std::memcpy(out, converted, static_cast<std::size_t>(length));
+    return static_cast<std::size_t>(length);
 }
 
 bool utf8_to_cp932(std::string_view text, std::string& out)

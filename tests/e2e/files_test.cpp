@@ -2,6 +2,7 @@
 // failed placings, failed writes and the permissions of the new file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <iterator>
@@ -66,19 +67,43 @@ TEST(Backup, a_long_name_is_never_cut)
 
 TEST(Placing, existing_backup_is_never_replaced_and_nothing_else_is_left)
 {
-    Scratch scratch;
-    scratch.write("a.LOG", log_text);
-    scratch.write("a.SAV", "older backup\r\n");
-    RunResult result = scratch.run({"a.LOG"});
-    EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(result.out, console("    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n" +
-                                  shift_jis(count_2)));
-    EXPECT_EQ(result.err, console(shift_jis("  a.SAVは既にあります。\r\n"
-                                            "  a.LOGは変更していません。\r\n"
-                                            "  a.SAVを移動するか削除してから、もう一度実行して下さい。\r\n")));
-    EXPECT_EQ(scratch.read("a.LOG"), log_text);
-    EXPECT_EQ(scratch.read("a.SAV"), "older backup\r\n");
-    EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV"}));
+    // The backup a copy of the log, as a user keeps one by hand; the report
+    // and the errors apart, and under -q, where only the summary says what
+    // became of the log.
+    const std::string report = "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n";
+    for (bool quiet : {false, true}) {
+        for (bool apart : {false, true}) {
+            Scratch scratch;
+            scratch.write("a.LOG", log_text);
+            scratch.write("a.SAV", log_text);
+            RunOptions options;
+            if (apart) {
+                options.output = (scratch.root() / "report.txt").string();
+                options.errors = (scratch.root() / "errors.txt").string();
+            }
+            std::vector<std::string> arguments = {"a.LOG"};
+            if (quiet)
+                arguments.insert(arguments.begin(), "-q");
+            RunResult result = scratch.run(arguments, options);
+            std::string out = apart ? read_file(scratch.root() / "report.txt") : result.out;
+            std::string err = apart ? read_file(scratch.root() / "errors.txt") : result.err;
+            std::string what = std::string(quiet ? "-q" : "") + (apart ? " apart" : "");
+            EXPECT_EQ(result.status, 255) << what;
+            EXPECT_EQ(scratch.read("a.LOG"), log_text) << what;
+            EXPECT_EQ(scratch.read("a.SAV"), log_text) << what;
+            EXPECT_EQ(out, console(shift_jis((quiet ? "" : report) +
+                                             summary_on_disk(scratch.work() / "a.LOG", scratch.work() / "a.SAV",
+                                                             log_text, filtered, 2, "a.LOG"))))
+                << what;
+            EXPECT_EQ(out.find(shift_jis("削除しました")), std::string::npos) << what;
+            EXPECT_EQ(err, console(shift_jis("  a.SAVは既にあります。\r\n"
+                                             "  a.LOGは変更していません。\r\n" +
+                                             keep_backup_advice("a.SAV"))))
+                << what;
+            EXPECT_EQ(err.find(shift_jis("削除")), std::string::npos) << what << ": never advises deleting it";
+            EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV"})) << what;
+        }
+    }
 }
 
 TEST(Placing, input_named_like_its_own_backup_is_refused_before_filtering)
@@ -131,11 +156,11 @@ TEST(Names, a_name_in_a_message_is_shown_as_the_console_can_show_it)
         EXPECT_EQ(result.status, 255);
         auto text = [&](const std::string& utf8) { return c.utf8_console ? utf8 : shift_jis(utf8); };
         EXPECT_EQ(result.out, console("    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n" +
-                                      text(count_2)))
+                                      text("\r\n  2 行が一致しましたが、") + c.shown + text("は置き換えていません。\r\n")))
             << c.input;
         EXPECT_EQ(result.err, console("  " + c.backup_shown + text("は既にあります。\r\n") + "  " + c.shown +
                                       text("は変更していません。\r\n") + "  " + c.backup_shown +
-                                      text("を移動するか削除してから、もう一度実行して下さい。\r\n")))
+                                      text("には以前の元のテキストが入っています。残しておくために別の名前に変えてから、もう一度実行して下さい。\r\n")))
             << c.input;
         EXPECT_EQ(scratch.read(c.input), log_text);
         EXPECT_EQ(scratch.read(c.backup), "older backup\r\n");
@@ -327,14 +352,22 @@ TEST(WorkFile, cannot_be_made_where_the_log_lies_on_a_read_only_file_system)
 // The disk fills up part way through a log large enough to be written by a
 // thread of its own: the run fails at the end of its report, and the log
 // stays as it was, alone.
+// Under wine the small file system is a drive of its own, as a full USB
+// stick would be.
 TEST(WorkFile, a_file_system_that_fills_up_mid_log_leaves_the_log_as_it_was)
 {
-    if (windows_program)
-        GTEST_SKIP() << "a Linux mount";
     Scratch scratch;
     MountedFileSystem logs(scratch, "logs");
     if (logs.path().empty())
         GTEST_SKIP() << "mounting a file system takes root";
+    const char* prefix = std::getenv("WINEPREFIX");
+    if (windows_program && prefix == nullptr)
+        GTEST_SKIP() << "no WINEPREFIX: the wine prefix to map a drive in is unknown";
+    fs::path letter = windows_program ? fs::path(prefix) / "dosdevices" / "u:" : fs::path();
+    if (windows_program) {
+        ASSERT_FALSE(fs::exists(fs::symlink_status(letter))) << "drive U: is taken in this prefix";
+        fs::create_directory_symlink(logs.path(), letter);
+    }
     // 40 MiB on a file system of 64: the work file meets its end.
     std::string large;
     const std::string line = std::string(98, 'k') + "\r\n";
@@ -343,8 +376,10 @@ TEST(WorkFile, a_file_system_that_fills_up_mid_log_leaves_the_log_as_it_was)
         large += line;
     large += log_text;
     std::ofstream(logs.path() / "a.LOG", std::ios::binary) << large;
-    std::string name = (logs.path() / "a.LOG").string();
+    std::string name = windows_program ? "U:\\a.LOG" : (logs.path() / "a.LOG").string();
     RunResult result = scratch.run({name});
+    if (windows_program)
+        fs::remove(letter);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, console(std::to_string(lines + 2) + ": >next" + std::string(65, ' ') + "\r\n" +
                                   std::to_string(lines + 3) + ": " + std::string(70, ' ') + "\r\n"));

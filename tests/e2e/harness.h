@@ -47,6 +47,12 @@ inline const std::string names_locale = windows_program ? "C.UTF-8" : shift_jis_
 // the Japanese locale of the runs).
 inline const std::string disk_full_reason = windows_program ? "ディスクがいっぱいです" : "No space left on device";
 inline const std::string missing_file_reason = windows_program ? "ファイルが見つかりません" : "No such file or directory";
+// What the system says of a folder opened as a file.
+inline const std::string folder_reason = windows_program ? "アクセスが拒否されました" : "Is a directory";
+// Writing into a pipe whose reader has gone: wine says the pipe is not
+// connected, where Windows says it is being closed.
+inline const std::string broken_pipe_reason = windows_program ? "パイプは接続されていません" : "Broken pipe";
+inline const std::string name_too_long_reason = windows_program ? "ファイル名が長すぎます" : "File name too long";
 
 // A host path as the program under test names it: the same, or under wine
 // the Z: drive's form of it.
@@ -172,6 +178,18 @@ private:
 
 // The names in `directory`, sorted.
 std::set<std::string> names_in(const fs::path& directory);
+
+// The summary (UTF-8, CR LF) of a run over `log` whose `count` lines
+// matched, as the files on disk say it must read: deleted when the log holds
+// `cleaned` and `backup` the `original`, not replaced (naming it `shown`)
+// when the log holds anything but `cleaned`; a text no run prints when the
+// log is cleaned and its backup is not the original.
+std::string summary_on_disk(const fs::path& log, const fs::path& backup, const std::string& original,
+                            const std::string& cleaned, int count, const std::string& shown);
+
+// The advice (UTF-8, CR LF) for a backup name that is taken: it holds an
+// earlier original, so it is kept, never deleted.
+std::string keep_backup_advice(const std::string& backup);
 
 // The hidden work files (.teko-*) among `names`.
 std::set<std::string> hidden_work_files(const std::set<std::string>& names);
