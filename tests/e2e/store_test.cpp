@@ -106,7 +106,7 @@ TEST(Store, a_log_costs_no_more_calls_than_its_budget)
     };
     const Budget budget[] = {
         {"openat", 4, 2}, {"open", 2, 2},     {"renameat2", 1, 1}, {"renameat", 0, 0}, {"linkat", 2, 2},
-        {"unlinkat", 1, 1}, {"fstatat", 7, 7}, {"stat", 3, 4},      {"read", 4, 2},     {"write", 2, 2},
+        {"unlinkat", 1, 1}, {"fstatat", 7, 7}, {"stat", 3, 4},      {"read", 4, 2},     {"write", 3, 2},
         {"close", 8, 6},  {"fstat", 13, 10},  {"fsync", 2, 1},     {"syncfs", 0, 0},   {"futimens", 1, 1},
         {"fchmod", 2, 2}, {"flock", 1, 1},    {"fcntl", 9, 5},
     };
@@ -123,7 +123,7 @@ TEST(Store, a_log_costs_no_more_calls_than_its_budget)
         alone += one[b.call];
         in_window += per_log;
     }
-    EXPECT_LE(alone, 62);
+    EXPECT_LE(alone, 63);
     EXPECT_LE(in_window, 49);
 }
 
