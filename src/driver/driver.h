@@ -198,4 +198,8 @@ void release_files(RunFiles& files);
 // returns false then.
 bool streams_are_not_inputs(RunState& state, const std::vector<std::string>& names);
 
+// True when standard output or standard error is the file `input`, which
+// `target` names, said on the other one.
+bool stream_is_input(RunState& state, const std::string& target, const platform::FileIdentity& input);
+
 }  // namespace teko

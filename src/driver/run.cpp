@@ -78,11 +78,12 @@ OpenEnd open_and_lock(RunState& state, RunFiles& files)
 }
 
 // True when standard output or standard error is the input, said on the
-// other one.
+// other one. The stream's file is told from the file a run reads, not from
+// where a name leads: what was locked is what the report would be written
+// into, and what it was opened as is on hand without another look.
 bool output_is_input(RunState& state, const RunFiles& files)
 {
-    std::vector<std::string> names = {files.input_name};
-    return !streams_are_not_inputs(state, names);
+    return stream_is_input(state, files.input_name, files.input);
 }
 
 }  // namespace
@@ -236,28 +237,62 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, Call
     return outcome;
 }
 
+namespace {
+
+// Which files standard output and standard error write, where they can be
+// told.
+struct StreamFiles {
+    const platform::FileIdentity& output;
+    const platform::FileIdentity& errors;
+    bool output_known;
+    bool errors_known;
+};
+
+StreamFiles stream_files(RunState& state)
+{
+    if (!state.stream_identities_read) {
+        state.output_identity_known =
+            state.console.out.fd >= 0 && platform::file_identity(state.console.out.fd, state.output_identity);
+        state.errors_identity_known = platform::file_identity(platform::error_descriptor(), state.errors_identity);
+        state.stream_identities_read = true;
+    }
+    return {state.output_identity, state.errors_identity, state.output_identity_known, state.errors_identity_known};
+}
+
+// True when a stream writes into `input`, the file `target` names, said on
+// the other one.
+bool stream_is(RunState& state, const StreamFiles& streams, const std::string& target,
+               const platform::FileIdentity& input)
+{
+    bool into_output = streams.output_known && platform::same_file(streams.output, input);
+    bool into_errors = streams.errors_known && platform::same_file(streams.errors, input);
+    // Said on the stream that is not the file; where both are, nothing
+    // can be said without writing into it.
+    // Standard output is not flushed here: what waits in it would go
+    // into the input.
+    if (into_output && !into_errors)
+        console_warn_only(state.console, output_is_file_text, {SystemName{target}});
+    else if (into_errors && !into_output)
+        console_print(state.console, errors_into_file_text, {SystemName{target}});
+    return into_output || into_errors;
+}
+
+}  // namespace
+
+bool stream_is_input(RunState& state, const std::string& target, const platform::FileIdentity& input)
+{
+    return stream_is(state, stream_files(state), target, input);
+}
+
 bool streams_are_not_inputs(RunState& state, const std::vector<std::string>& names)
 {
-    platform::FileIdentity output;
-    platform::FileIdentity errors;
-    bool output_known = state.console.out.fd >= 0 && platform::file_identity(state.console.out.fd, output);
-    bool errors_known = platform::file_identity(platform::error_descriptor(), errors);
+    StreamFiles streams = stream_files(state);
     for (const std::string& name : names) {
         platform::FileIdentity input;
         std::string target = platform::final_target(name);
         if (target.empty() || !platform::path_identity(target.c_str(), input))
             continue;
-        bool into_output = output_known && platform::same_file(output, input);
-        bool into_errors = errors_known && platform::same_file(errors, input);
-        // Said on the stream that is not the file; where both are, nothing
-        // can be said without writing into it.
-        // Standard output is not flushed here: what waits in it would go
-        // into the input.
-        if (into_output && !into_errors)
-            console_warn_only(state.console, output_is_file_text, {SystemName{target}});
-        else if (into_errors && !into_output)
-            console_print(state.console, errors_into_file_text, {SystemName{target}});
-        if (into_output || into_errors)
+        if (stream_is(state, streams, target, input))
             return false;
     }
     return true;

@@ -60,6 +60,14 @@ struct RunState {
     // Processors the call may use, asked the first time a log is large
     // enough to be written by a thread of its own; 0 until then.
     unsigned processors = 0;
+
+    // The files standard output and standard error write, read at the
+    // first look and kept: an open descriptor's file never changes.
+    platform::FileIdentity output_identity;
+    platform::FileIdentity errors_identity;
+    bool output_identity_known = false;
+    bool errors_identity_known = false;
+    bool stream_identities_read = false;
 };
 
 }  // namespace teko

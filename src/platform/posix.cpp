@@ -32,13 +32,12 @@ namespace {
 
 bool output_closed = false;
 
-// Returns 0, or the errno of the failure.
-int clear_nonblocking(int fd)
+// Sets the status flags of `fd` to those it was opened with, less
+// O_NONBLOCK: the open's own flags are what it has, so they need not be
+// asked for. Returns 0, or the errno of the failure.
+int clear_nonblocking(int fd, int opened_with)
 {
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1)
-        return errno;
-    return 0;
+    return ::fcntl(fd, F_SETFL, opened_with & ~O_NONBLOCK) == -1 ? errno : 0;
 }
 
 int fail_closing(int fd, int error)
@@ -53,13 +52,16 @@ int fail_closing(int fd, int error)
 int open_regular(const char* path, int flags, int directory = AT_FDCWD)
 {
     int fd = -1;
+    int opened_with = flags | O_NONBLOCK;
 #if defined(O_NOATIME)
     // Reading leaves the access time alone, so the new file can be given the
     // one the input had; only the owner (or root) may ask for that.
-    fd = ::openat(directory, path, flags | O_NONBLOCK | O_CLOEXEC | O_NOATIME);
-    if (fd < 0 && errno == EPERM)
+    fd = ::openat(directory, path, opened_with | O_NOATIME | O_CLOEXEC);
+    if (fd >= 0)
+        opened_with |= O_NOATIME;
+    else if (errno == EPERM)
 #endif
-        fd = ::openat(directory, path, flags | O_NONBLOCK | O_CLOEXEC);
+        fd = ::openat(directory, path, opened_with | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat status;
@@ -67,7 +69,7 @@ int open_regular(const char* path, int flags, int directory = AT_FDCWD)
         return fail_closing(fd, errno);
     if (!S_ISREG(status.st_mode))
         return fail_closing(fd, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
-    if (int error = clear_nonblocking(fd))
+    if (int error = clear_nonblocking(fd, opened_with))
         return fail_closing(fd, error);
     return fd;
 }

@@ -498,11 +498,15 @@ bool give_acl(int fd, const InputState& state)
 // The group bits are for the input's group and its ACL's entries: given to
 // another group, or left without those entries, they would open the file to
 // others, and the other bits would open it to the input's group, which they
-// did not. Then only the owner's bits stay. 0 or the error of a call.
-int give_access(int fd, const InputState& state, bool& whole)
+// did not. Then only the owner's bits stay. `seen` is the file as last
+// looked at, where nothing can have changed it since. 0 or the error of a
+// call.
+int give_access(int fd, const InputState& state, bool& whole, const struct stat* seen = nullptr)
 {
     struct stat now;
-    if (::fstat(fd, &now) != 0)
+    if (seen != nullptr)
+        now = *seen;
+    else if (::fstat(fd, &now) != 0)
         return errno;
     if (now.st_uid != state.status.st_uid || now.st_gid != state.status.st_gid) {
         // Owner and group as root; the group alone where the caller belongs to it.
@@ -525,14 +529,17 @@ int give_access(int fd, const InputState& state, bool& whole)
 // the input.
 int copy_ownership(int fd, int model, const struct stat& source, CreateNotes& notes)
 {
-    if (::fchown(fd, source.st_uid, source.st_gid) != 0) {
+    // Where the owner and group were given, the file is the input's; only a
+    // refusal leaves it to be looked at.
+    notes.owner_kept = ::fchown(fd, source.st_uid, source.st_gid) == 0;
+    if (!notes.owner_kept) {
         notes.owner_error = errno;
         ::fchown(fd, static_cast<uid_t>(-1), source.st_gid);
+        struct stat created;
+        if (::fstat(fd, &created) != 0)
+            return errno;
+        notes.owner_kept = created.st_uid == source.st_uid;
     }
-    struct stat created;
-    if (::fstat(fd, &created) != 0)
-        return errno;
-    notes.owner_kept = created.st_uid == source.st_uid;
     if (!notes.owner_kept && notes.owner_error == 0)
         notes.owner_error = EPERM;
     copy_attributes(model, fd);
@@ -840,7 +847,9 @@ PlaceResult place(Placing& p)
         return undo(p, PlaceStep::input_changed, 0);
     // The directory is seen to hold the input: the filtered text may now be
     // opened to whom the input is.
-    if (int failed = give_access(work.fd, p.state, p.whole_access))
+    // The work file as the first check before placing saw it: this process
+    // alone has written it, and no one else gave it owner or mode.
+    if (int failed = give_access(work.fd, p.state, p.whole_access, &p.written))
         return undo(p, PlaceStep::placing_failed, failed);
     return placed_by_exchange(p);
 }

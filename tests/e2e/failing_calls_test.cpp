@@ -239,22 +239,30 @@ TEST(FailingCalls, an_fstat_that_fails_on_the_log_or_the_work_file_changes_nothi
 {
     if (windows_program)
         GTEST_SKIP() << "the shim is preloaded into Linux programs";
+    // The work file is first looked at by the checks before placing: its
+    // owner, once given, needs no look.
     struct Case {
         const char* what;
         std::string setting;
+        int status;
+        bool reported;  // the log was read, reported and summed up
         std::string err;
     };
     const Case cases[] = {
-        {"the log", "TEKO_SHIM_FSTAT_FAILS=a.LOG", "a.LOG" + shift_jis("はオープンできません（Input/output error）\r\n")},
-        {"the unnamed work file", "TEKO_SHIM_FSTAT_FAILS=#*",
-         shift_jis(".に作業ファイルを作れません（Input/output error）。\r\n") + unchanged("a.LOG")},
+        {"the log", "TEKO_SHIM_FSTAT_FAILS=a.LOG", 1, false, "a.LOG" + shift_jis("はオープンできません（Input/output error）\r\n")},
+        {"the unnamed work file", "TEKO_SHIM_FSTAT_FAILS=#*", 255, true,
+         shift_jis("  削除後のテキストを a.LOG に置けません（Input/output error）。\r\n") + unchanged("a.LOG")},
     };
     for (const Case& c : cases) {
         Scratch scratch;
         scratch.write("a.LOG", log_text);
         RunResult result = scratch.run({"a.LOG"}, {.environment = shim({c.setting})});
-        EXPECT_EQ(result.status, 1) << c.what;
-        EXPECT_EQ(result.out, "") << c.what;
+        EXPECT_EQ(result.status, c.status) << c.what;
+        std::string out = c.reported ? report_lines + shift_jis(summary_on_disk(scratch.work() / "a.LOG",
+                                                                                 scratch.work() / "a.SAV", log_text,
+                                                                                 filtered, 2, "a.LOG"))
+                                     : "";
+        EXPECT_EQ(result.out, console(out)) << c.what;
         EXPECT_EQ(result.err, console(c.err)) << c.what;
         EXPECT_EQ(scratch.read("a.LOG"), log_text) << c.what;
         EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"}) << c.what;

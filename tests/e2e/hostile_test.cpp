@@ -70,6 +70,40 @@ TEST(StandardStreams, output_or_errors_into_any_input_are_refused_before_anythin
         EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "b.LOG"}));
     }
 }
+TEST(StandardStreams, an_input_that_becomes_the_output_after_the_call_began_is_refused_at_its_open)
+{
+    if (windows_program)
+        GTEST_SKIP() << "the shim is preloaded into Linux programs";
+    // The names are all checked at the start; then, once the pattern file
+    // is open, the log's directory is swapped for one whose a.LOG is the
+    // file standard output writes. The run must see it in the file it
+    // opened and locked, not let the report into it and put it in place.
+    for (bool errors : {false, true}) {
+        Scratch scratch;
+        fs::path logs = scratch.root() / "logs";
+        fs::path other = scratch.root() / "other";
+        fs::create_directory(logs);
+        fs::create_directory(other);
+        std::ofstream(logs / "a.LOG", std::ios::binary) << log_text;
+        std::ofstream(other / "a.LOG", std::ios::binary) << log_text;
+        RunOptions options;
+        (errors ? options.errors : options.output) = (other / "a.LOG").string();
+        options.environment =
+            shim({"TEKO_SHIM_SWAP_AFTER_OPEN=" + scratch.pattern_path().filename().string() + ":" + logs.string() +
+                  ":" + other.string()});
+        RunResult result = scratch.run({(logs / "a.LOG").string()}, options);
+        EXPECT_EQ(result.status, 1) << errors;
+        std::string said = shift_jis(std::string(errors ? "標準エラー出力が " : "標準出力が ") + (logs / "a.LOG").string() +
+                                     " と同じファイルなので処理できません\r\n");
+        EXPECT_EQ(errors ? result.out : result.err, console(said)) << errors;
+        // The paths changed places: each a.LOG is as it was, alone.
+        EXPECT_EQ(read_file(logs / "a.LOG"), log_text) << errors;
+        EXPECT_EQ(read_file(other / "a.LOG"), log_text) << errors;
+        EXPECT_EQ(names_in(logs), std::set<std::string>{"a.LOG"}) << errors;
+        EXPECT_EQ(names_in(other), std::set<std::string>{"a.LOG"}) << errors;
+    }
+}
+
 TEST(Console, a_failed_write_fails_the_run_and_places_nothing)
 {
     for (const std::string& text : {log_text, std::string("nothing to delete\r\n")}) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "harness.h"
@@ -60,6 +62,69 @@ Said matched(const Scratch& scratch, const std::string& name)
 std::string cannot_open_because(const std::string& name, const std::string& reason)
 {
     return name + shift_jis("はオープンできません（" + reason + "）\r\n");
+}
+
+// The calls the call shim wraps, as it counts them, in a call that cleans
+// `count` small logs.
+std::map<std::string, long> calls_cleaning(int count)
+{
+    Scratch scratch;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back("log" + std::to_string(i) + ".LOG");
+        scratch.write(names.back(), log_text);
+    }
+    fs::path counts = scratch.root() / "calls";
+    RunResult result = scratch.run(names, {.environment = shim({"TEKO_SHIM_COUNTS=" + counts.string()})});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(names_in(scratch.work()).size(), 2u * static_cast<std::size_t>(count));
+    std::map<std::string, long> calls;
+    std::istringstream lines(read_file(counts));
+    std::string call;
+    long made = 0;
+    while (lines >> call >> made)
+        calls[call] = made;
+    return calls;
+}
+
+TEST(Store, a_log_costs_no_more_calls_than_its_budget)
+{
+    if (windows_program)
+        GTEST_SKIP() << "the shim is preloaded into Linux programs";
+#if defined(TEKO_SANITIZED)
+    GTEST_SKIP() << "the budget is the release program's; the sanitizers' runtime makes calls of its own";
+#endif
+    // The budget of doc/benchmark.md, in the shim's terms: a call of one
+    // log (its pattern file and start included), and each log more in a
+    // window (a call of 9 logs less one of 3, over 6). Each check of a log
+    // is made once; a call more is a check made twice, or a new one that
+    // must say why.
+    struct Budget {
+        const char* call;
+        long alone;
+        long in_window;
+    };
+    const Budget budget[] = {
+        {"openat", 4, 2}, {"open", 2, 2},     {"renameat2", 1, 1}, {"renameat", 0, 0}, {"linkat", 2, 2},
+        {"unlinkat", 1, 1}, {"fstatat", 7, 7}, {"stat", 3, 4},      {"read", 4, 2},     {"write", 3, 2},
+        {"close", 8, 6},  {"fstat", 13, 10},  {"fsync", 2, 1},     {"syncfs", 0, 0},   {"futimens", 1, 1},
+        {"fchmod", 2, 2}, {"flock", 1, 1},    {"fcntl", 9, 5},
+    };
+    std::map<std::string, long> one = calls_cleaning(1);
+    std::map<std::string, long> three = calls_cleaning(3);
+    std::map<std::string, long> nine = calls_cleaning(9);
+    long alone = 0;
+    long in_window = 0;
+    for (const Budget& b : budget) {
+        ASSERT_EQ(one.count(b.call), 1u) << b.call << ": not counted";
+        long per_log = (nine[b.call] - three[b.call]) / 6;
+        EXPECT_LE(one[b.call], b.alone) << b.call << ", one log";
+        EXPECT_LE(per_log, b.in_window) << b.call << ", each log of a window";
+        alone += one[b.call];
+        in_window += per_log;
+    }
+    EXPECT_LE(alone, 63);
+    EXPECT_LE(in_window, 49);
 }
 
 TEST(Store, each_name_is_cleaned_in_turn_under_its_header)

@@ -21,6 +21,8 @@
 //   TEKO_SHIM_LOG=path             one line per call below
 //   TEKO_SHIM_KILL_AFTER=n         SIGKILL right after the n-th of the calls below returns
 //   TEKO_SHIM_NO_LOCKS=1           flock and the lock commands of fcntl fail with ENOLCK, as on NFS without its lock service
+//   TEKO_SHIM_COUNTS=path          at the program's end, each call this shim wraps and how many times it was made,
+//                                  one "name count" line each (a kill or _Exit writes nothing)
 // Another program at the worst moment, once each (a shell command, run in the
 // program's directory with TEKO_SHIM_FROM and TEKO_SHIM_TO set to the names
 // of the call):
@@ -46,6 +48,33 @@
 #include <unistd.h>
 
 namespace {
+
+// The calls counted for TEKO_SHIM_COUNTS, by the name each wrapper stands for.
+enum Counted { c_openat, c_open, c_renameat2, c_renameat, c_linkat, c_unlinkat, c_fstatat, c_stat, c_read, c_write,
+               c_close, c_fstat, c_fsync, c_syncfs, c_futimens, c_fchmod, c_flock, c_fcntl, counted_calls };
+const char* const counted_names[counted_calls] = {"openat", "open", "renameat2", "renameat", "linkat", "unlinkat",
+                                                   "fstatat", "stat", "read", "write", "close", "fstat", "fsync",
+                                                   "syncfs", "futimens", "fchmod", "flock", "fcntl"};
+// The sync threads make calls too.
+std::atomic<long> call_counts[counted_calls];
+
+void count(Counted call)
+{
+    call_counts[call].fetch_add(1, std::memory_order_relaxed);
+}
+
+// Written once the program returns from main or calls exit.
+__attribute__((destructor)) void write_counts()
+{
+    const char* path = std::getenv("TEKO_SHIM_COUNTS");
+    if (path == nullptr)
+        return;
+    if (FILE* file = std::fopen(path, "w")) {
+        for (int call = 0; call < counted_calls; ++call)
+            std::fprintf(file, "%s %ld\n", counted_names[call], call_counts[call].load());
+        std::fclose(file);
+    }
+}
 
 bool listed(const char* variable, const char* name)
 {
@@ -290,6 +319,7 @@ extern "C" {
 
 int openat(int directory, const char* name, int flags, ...)
 {
+    count(c_openat);
     mode_t mode = 0;
     if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
         va_list arguments;
@@ -322,6 +352,7 @@ int shim_open64(const char* path, int flags, ...) __asm__("open64");
 
 int shim_open(const char* path, int flags, ...)
 {
+    count(c_open);
     va_list arguments;
     va_start(arguments, flags);
     int mode = open_mode(flags, arguments);
@@ -335,6 +366,7 @@ int shim_open(const char* path, int flags, ...)
 
 int shim_open64(const char* path, int flags, ...)
 {
+    count(c_open);
     va_list arguments;
     va_start(arguments, flags);
     int mode = open_mode(flags, arguments);
@@ -348,6 +380,7 @@ int shim_open64(const char* path, int flags, ...)
 
 int renameat2(int from_directory, const char* from, int to_directory, const char* to, unsigned flags)
 {
+    count(c_renameat2);
     log_call(std::string("renameat2 ") + from + " " + to + (flags == RENAME_EXCHANGE ? " exchange" : ""));
     if (std::getenv("TEKO_SHIM_RENAMEAT2_EINVAL") != nullptr) {
         errno = EINVAL;
@@ -371,6 +404,7 @@ int renameat2(int from_directory, const char* from, int to_directory, const char
 
 int renameat(int from_directory, const char* from, int to_directory, const char* to)
 {
+    count(c_renameat);
     log_call(std::string("renameat ") + from + " " + to);
     if (ends_with_setting("TEKO_SHIM_RENAME_FAILS", to)) {
         errno = EIO;
@@ -390,6 +424,7 @@ int renameat(int from_directory, const char* from, int to_directory, const char*
 
 int linkat(int from_directory, const char* from, int to_directory, const char* to, int flags)
 {
+    count(c_linkat);
     log_call(std::string("linkat ") + (from[0] == '\0' ? fd_path(from_directory) : from) + " " + to);
     if (ends_with_setting("TEKO_SHIM_LINK_FAILS", to)) {
         errno = EPERM;
@@ -405,6 +440,7 @@ int linkat(int from_directory, const char* from, int to_directory, const char* t
 // a setting asks for it.
 int unlinkat(int directory, const char* name, int flags)
 {
+    count(c_unlinkat);
     if (std::getenv("TEKO_SHIM_LOG") != nullptr)
         log_call(std::string("unlinkat ") + name);
     struct stat status;
@@ -421,11 +457,13 @@ int unlinkat(int directory, const char* name, int flags)
 
 int fstatat64(int directory, const char* name, struct stat64* status, int flags)
 {
+    count(c_fstatat);
     return next<int (*)(int, const char*, struct stat64*, int)>("fstatat64")(directory, entry(name), status, flags);
 }
 
 int stat64(const char* path, struct stat64* status)
 {
+    count(c_stat);
     std::string mapped = path;
     std::size_t slash = mapped.rfind('/');
     std::size_t start = slash == std::string::npos ? 0 : slash + 1;
@@ -435,6 +473,7 @@ int stat64(const char* path, struct stat64* status)
 
 ssize_t read(int fd, void* buffer, size_t size)
 {
+    count(c_read);
     if (fd_listed("TEKO_SHIM_READ_FAILS", fd) && read_fails_here(fd)) {
         errno = EIO;
         return -1;
@@ -444,6 +483,7 @@ ssize_t read(int fd, void* buffer, size_t size)
 
 ssize_t write(int fd, const void* data, size_t size)
 {
+    count(c_write);
     if (fd_listed("TEKO_SHIM_WRITE_FAILS", fd)) {
         const char* from = std::getenv("TEKO_SHIM_WRITE_FAILS_FROM");
         off_t room = (from == nullptr ? 0 : std::atoll(from)) - lseek(fd, 0, SEEK_CUR);
@@ -460,6 +500,7 @@ ssize_t write(int fd, const void* data, size_t size)
 // Linux closes the descriptor whatever close reports.
 int close(int fd)
 {
+    count(c_close);
     bool fails = fd_listed("TEKO_SHIM_CLOSE_FAILS", fd);
     int result = next<int (*)(int)>("close")(fd);
     if (fails && result == 0) {
@@ -472,6 +513,7 @@ int close(int fd)
 // Built with 64-bit file offsets, as the program is: this is fstat64.
 int fstat(int fd, struct stat* status)
 {
+    count(c_fstat);
     if (fd_listed("TEKO_SHIM_FSTAT_FAILS", fd)) {
         errno = EIO;
         return -1;
@@ -481,6 +523,7 @@ int fstat(int fd, struct stat* status)
 
 int fsync(int fd)
 {
+    count(c_fsync);
     log_call("fsync " + fd_path(fd));
     const char* fails = std::getenv("TEKO_SHIM_FSYNC_FAILS");
     struct stat status;
@@ -496,6 +539,7 @@ int fsync(int fd)
 
 int syncfs(int fd)
 {
+    count(c_syncfs);
     log_call("syncfs " + fd_path(fd));
     int result = next<int (*)(int)>("syncfs")(fd);
     after_call();
@@ -504,6 +548,7 @@ int syncfs(int fd)
 
 int futimens(int fd, const struct timespec times[2])
 {
+    count(c_futimens);
     int result = next<int (*)(int, const struct timespec*)>("futimens")(fd, times);
     after_call();
     return result;
@@ -511,6 +556,7 @@ int futimens(int fd, const struct timespec times[2])
 
 int fchmod(int fd, mode_t mode)
 {
+    count(c_fchmod);
     if (std::getenv("TEKO_SHIM_FCHMOD_FAILS_AFTER_PLACING") != nullptr && placing_done) {
         errno = EPERM;
         return -1;
@@ -522,6 +568,7 @@ int fchmod(int fd, mode_t mode)
 
 int flock(int fd, int operation)
 {
+    count(c_flock);
     if (std::getenv("TEKO_SHIM_NO_LOCKS") != nullptr) {
         errno = ENOLCK;
         return -1;
@@ -537,6 +584,7 @@ int flock(int fd, int operation)
 // calls do.
 int fcntl(int fd, int command, ...)
 {
+    count(c_fcntl);
     va_list arguments;
     va_start(arguments, command);
     void* argument = va_arg(arguments, void*);
