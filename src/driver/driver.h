@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/outcome.h"
+#include "filter/file_names.h"
 #include "filter/run_state.h"
 #include "platform/platform.h"
 
@@ -24,9 +25,10 @@ struct RunFiles {
     std::uint64_t work_size = 0;     // the bytes written to the work file
 };
 
-// What the runs of a dry run so far would have changed by the time the next
-// one starts: the backup names they would make and the inputs they would
-// replace with their cleaned text.
+// What the runs of a call so far would have changed by the time the next
+// one starts: the backup names they would make (a real run's too, whose
+// placing may wait) and the inputs a dry run's would replace with their
+// cleaned text.
 struct CallChanges {
     std::vector<std::string> backups;
     std::vector<std::string> cleaned;
@@ -98,6 +100,11 @@ bool check_replaceable(RunState& state, const RunFiles& files, bool dry_run);
 // follows one of them or begins the file.
 bool predict_cleaned_again(RunState& state, const RunFiles& files, const CallChanges& changes);
 
+// The backup name of the run on `files` under `control`: its simple name,
+// or the next of its numbered series, counting the names `taken` by
+// earlier runs of the call.
+std::string choose_backup_name(BackupControl control, const RunFiles& files, const std::vector<std::string>& taken);
+
 // Prints the help screen, ending with the place of the pattern file,
 // `pattern_file`.
 void show_help(RunState& state, std::string_view pattern_file);
@@ -130,6 +137,15 @@ Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count
 // Keeps the input under its backup name and gives the work file the input's
 // name, saying why and where the input is when that could not be done.
 Outcome replace_input(RunState& state, RunFiles& files);
+
+// The numbered series a run's placing moves along when its backup name is
+// taken meanwhile: a numbered run's, or one of `existing` whose name was
+// numbered; none for a simple name, whose being taken ends the run.
+platform::BackupSeries backup_series(const RunState& state, const RunFiles& files, const std::string& first);
+
+// True when a placing that ended in `result` made its backup under another
+// name than the run chose, one further along its series.
+bool backup_moved(const RunFiles& files, const platform::PlaceResult& result);
 
 // Says on standard error what a placing that ended in `result` left, and
 // returns the run's outcome.

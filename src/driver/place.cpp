@@ -3,6 +3,7 @@
 #include "driver/driver.h"
 
 #include "driver/messages.h"
+#include "filter/file_names.h"
 #include "platform/platform.h"
 
 namespace teko {
@@ -21,6 +22,10 @@ Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count
         return error != 0 || state.console.out.error != 0 ? Outcome::failed : Outcome::done;
     }
     console_print(state.console, deleted_count_text, {deleted_count});
+    // Where the series decides the name, the summary names it: x.LOG and
+    // x.TXT share one.
+    if (state.backup_control != BackupControl::simple)
+        console_print(state.console, backup_named_text, {SystemName{files.input_name}, SystemName{files.backup_name}});
     // The summary is out before any file moves, whatever the placing does,
     // and nothing is placed when it and the report could not be written.
     flush_text_writer(state.console.out);
@@ -41,9 +46,23 @@ Outcome replace_input(RunState& state, RunFiles& files)
     // systems a file open here cannot be given a new name.
     int held = files.held_input;
     files.held_input = -1;
-    platform::PlaceResult result =
-        platform::place_work_file(files.work, files.input_name, files.backup_name, held, files.input);
+    std::string first = backup_name_for(files.input_name);
+    platform::PlaceResult result = platform::place_work_file(files.work, files.input_name, files.backup_name, held,
+                                                             files.input, true, backup_series(state, files, first));
     return say_placing(state.console, files, result);
+}
+
+platform::BackupSeries backup_series(const RunState& state, const RunFiles& files, const std::string& first)
+{
+    if (state.backup_control == BackupControl::numbered ||
+        (state.backup_control == BackupControl::existing && !platform::same_name(files.backup_name, first)))
+        return {first, next_backup_in_series};
+    return {};
+}
+
+bool backup_moved(const RunFiles& files, const platform::PlaceResult& result)
+{
+    return !result.backup.empty() && !platform::same_name(result.backup, files.backup_name);
 }
 
 namespace {
@@ -72,7 +91,11 @@ Outcome say_where_input_is(Console& console, const RunFiles& files, const platfo
 Outcome say_placing(Console& console, const RunFiles& files, const platform::PlaceResult& result)
 {
     const SystemName input{files.input_name};
-    const SystemName backup{files.backup_name};
+    // A name the summary gave, taken by a racing run: the one made is said.
+    bool moved = backup_moved(files, result);
+    const SystemName backup{moved ? result.backup : files.backup_name};
+    if (moved && platform::names_changed(result.step))
+        console_warn(console, backup_moved_text, {SystemName{files.backup_name}, SystemName{result.backup}});
     std::string reason = result.error != 0 ? platform::error_text(result.error) : "";
     switch (result.step) {
     case platform::PlaceStep::placed:
@@ -86,6 +109,7 @@ Outcome say_placing(Console& console, const RunFiles& files, const platform::Pla
         console_warn(console, backup_exists_text, {backup});
         console_warn(console, input_unchanged_text, {input});
         console_warn(console, move_backup_text, {backup});
+        console_warn(console, numbered_hint_text);
         return Outcome::not_placed;
     case platform::PlaceStep::backup_failed:
         console_warn(console, backup_failure_text, {backup, SystemName{reason}});

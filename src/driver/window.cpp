@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "driver/messages.h"
+#include "filter/file_names.h"
 #include "platform/platform.h"
 
 namespace teko {
@@ -145,7 +146,9 @@ void place_window(RunState& state, PlacingWindow& window)
         // The placing closes the input, and its lock with it.
         int held = run.held_input;
         run.held_input = -1;
-        results[at] = platform::place_work_file(run.work, run.input_name, run.backup_name, held, run.input, false);
+        std::string first = backup_name_for(run.input_name);
+        results[at] = platform::place_work_file(run.work, run.input_name, run.backup_name, held, run.input, false,
+                                                backup_series(state, run, first));
     }
     // Then the names, once per directory: the sync made for the first run
     // placed in a directory covers the later ones there, all placed by then.
@@ -189,7 +192,7 @@ void place_window(RunState& state, PlacingWindow& window)
             platform::PlaceResult result = results[at];
             if (name_errors[at] != 0)
                 result = {platform::PlaceStep::not_synced, name_errors[at], {}};
-            if (result.step != platform::PlaceStep::placed) {
+            if (result.step != platform::PlaceStep::placed || backup_moved(run, result)) {
                 console_warn(state.console, input_header_text, {SystemName{run.input_name}});
                 outcome = say_placing(state.console, run, result);
             }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "filter/file_names.h"
 #include "match/pattern_list.h"
 #include "textio/console.h"
 #include "textio/text_reader.h"
@@ -27,6 +28,9 @@ struct RunState {
     std::string pattern_line;
     // The entries that were UTF-8 and got their CP932 form too.
     std::vector<std::string> pattern_second_forms;
+
+    // How the call names the backups it makes.
+    BackupControl backup_control = BackupControl::simple;
 
     // Processors the call may use, asked the first time a log is large
     // enough to be written by a thread of its own; 0 until then.

@@ -240,6 +240,17 @@ struct PlaceResult {
     std::string input_at = {};  // where a step that moved nothing, or could not undo itself, left the input when its
                                 // own name no longer reaches it
     bool input_lost = false;    // ... and true where no name of it could be found or given
+    std::string backup = {};    // the backup name tried last, as the caller names it: the one made where the
+                                // input got its backup
+};
+
+// A numbered series of backups, whose first backup is `first`: where a
+// placing finds its backup name taken by another file (a run racing this
+// one), it tries `next(first, taken)`, as often as that happens, within
+// reason. A plain backup name has no `next`.
+struct BackupSeries {
+    std::string_view first;
+    std::string (*next)(std::string_view first, std::string_view taken) = nullptr;
 };
 
 // Makes `backup` a name of the input, open as `input_fd` and seen as
@@ -250,8 +261,13 @@ struct PlaceResult {
 // work file, which is removed unless it took the name. With `sync_names`
 // false a placed work file stays open and its directory unsynced, for
 // finish_placing to sync once for several files.
+// With a `series`, a backup name found taken moves along it.
 PlaceResult place_work_file(WorkFile& work, const std::string& target, const std::string& backup, int input_fd,
-                            const FileIdentity& input, bool sync_names = true);
+                            const FileIdentity& input, bool sync_names = true, BackupSeries series = {});
+
+// The names of the entries of the directory that open_run_directory opened
+// into `work`, "." and ".." left out. 0 or the error.
+int list_directory(const WorkFile& work, std::vector<std::string>& names);
 
 // True when the work files `a` and `b` lie in one directory.
 bool same_directory(const WorkFile& a, const WorkFile& b);
