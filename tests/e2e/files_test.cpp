@@ -77,7 +77,8 @@ TEST(Placing, existing_backup_is_never_replaced_and_nothing_else_is_left)
                                   shift_jis(count_2)));
     EXPECT_EQ(result.err, console(shift_jis("  a.SAVは既にあります。\r\n"
                                             "  a.LOGは変更していません。\r\n"
-                                            "  a.SAVを移動するか削除してから、もう一度実行して下さい。\r\n")));
+                                            "  a.SAVを移動するか削除してから、もう一度実行して下さい。\r\n"
+                                            "  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\r\n")));
     EXPECT_EQ(scratch.read("a.LOG"), log_text);
     EXPECT_EQ(scratch.read("a.SAV"), "older backup\r\n");
     EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV"}));
@@ -137,7 +138,7 @@ TEST(Names, a_name_in_a_message_is_shown_as_the_console_can_show_it)
             << c.input;
         EXPECT_EQ(result.err, console("  " + c.backup_shown + text("は既にあります。\r\n") + "  " + c.shown +
                                       text("は変更していません。\r\n") + "  " + c.backup_shown +
-                                      text("を移動するか削除してから、もう一度実行して下さい。\r\n")))
+                                      text("を移動するか削除してから、もう一度実行して下さい。\r\n  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\r\n")))
             << c.input;
         EXPECT_EQ(scratch.read(c.input), log_text);
         EXPECT_EQ(scratch.read(c.backup), "older backup\r\n");

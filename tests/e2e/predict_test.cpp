@@ -284,7 +284,7 @@ TEST(DryRun, a_file_named_twice_is_predicted_as_the_real_run_cleans_it)
          // holds one work file at a time), the failure comes under the
          // name again.
          std::string(windows_program ? "" : "./a.TXT:\n") + "  ./a.SAVは既にあります。\n  ./a.TXTは変更していません。\n"
-         "  ./a.SAVを移動するか削除してから、もう一度実行して下さい。\n",
+         "  ./a.SAVを移動するか削除してから、もう一度実行して下さい。\n  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\n",
          {{"a.LOG", filtered}, {"a.SAV", log_text}, {"a.TXT", log_text}}},
     };
     for (const Case& c : cases) {

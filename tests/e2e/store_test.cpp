@@ -103,7 +103,7 @@ TEST(Store, a_taken_backup_name_keeps_that_input_and_says_so_as_for_one_name)
     // found, on standard error, after the window of runs placed together
     // and headed by the log's name; on Windows each run is placed at its end.
     const std::string said = shift_jis("  b.SAVは既にあります。\r\n  b.LOGは変更していません。\r\n"
-                                       "  b.SAVを移動するか削除してから、もう一度実行して下さい。\r\n");
+                                       "  b.SAVを移動するか削除してから、もう一度実行して下さい。\r\n  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\r\n");
     EXPECT_EQ(result.out, console(header("a.LOG") + cleaned + header("b.LOG") + cleaned + header("c.LOG") + cleaned));
     EXPECT_EQ(result.err, console(windows_program ? said : header("b.LOG") + said));
     EXPECT_EQ(scratch.read("b.LOG"), log_text);

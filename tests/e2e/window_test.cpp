@@ -103,7 +103,7 @@ TEST(Window, a_placing_that_fails_is_said_after_the_window_and_every_other_log_i
     const std::vector<Case> cases = {
         {"a taken backup name", {}, true, 255, {"b.LOG"},
          header("b.LOG") + shift_jis("  b.SAVは既にあります。\r\n" + b_unchanged +
-                                     "  b.SAVを移動するか削除してから、もう一度実行して下さい。\r\n")},
+                                     "  b.SAVを移動するか削除してから、もう一度実行して下さい。\r\n  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\r\n")},
         {"a failed rename", {"TEKO_SHIM_RENAME_FAILS=b.LOG"}, false, 255, {"b.LOG"},
          header("b.LOG") + shift_jis("  削除後のテキストを b.LOG に置けません（Input/output error）。\r\n" + b_unchanged)},
         {"a failed sync of the data", {"TEKO_SHIM_FSYNC_FAILS=file"}, false, 1, {"a.LOG", "b.LOG", "c.LOG"},
