@@ -19,46 +19,78 @@ std::string_view file_part(std::string_view path)
     return path.substr(start);
 }
 
-// `path` without its file name.
-std::string_view directory_part(std::string_view path)
+// The key of the series whose first backup has the file name `first`: the
+// name as the system compares names.
+std::string series_key(std::string_view first)
 {
-    return path.substr(0, path.size() - file_part(path).size());
+    std::string key(first);
+#if defined(_WIN32)
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+#endif
+    return key;
+}
+
+// The first backup's file name of the series that the file name `entry`
+// is a numbered backup of (x.SAV for x.~3~.SAV), or "".
+std::string series_of(std::string_view entry)
+{
+    constexpr std::string_view extension = ".SAV";
+    if (entry.size() <= extension.size())
+        return {};
+    std::size_t open = entry.rfind(".~", entry.size() - extension.size());
+    if (open == std::string_view::npos)
+        return {};
+    std::string first = std::string(entry.substr(0, open)) + std::string(extension);
+    return backup_number(entry, first).empty() ? std::string() : first;
+}
+
+// The series of the directory of `files`, read once for the whole call: a
+// store of thousands of logs is listed once, not once a log. A directory
+// that cannot be listed (one that may be written but not read) shows none:
+// the placing then moves past the names it meets.
+std::map<std::string, BackupSeriesState>& series_in(CallChanges& changes, const RunFiles& files)
+{
+    auto [found, added] = changes.series.try_emplace(files.work.directory_path);
+    if (!added)
+        return found->second;
+    std::vector<std::string> names;
+    platform::list_directory(files.work, names);
+    for (const std::string& name : names) {
+        std::string first = series_of(name);
+        if (first.empty())
+            continue;
+        BackupSeriesState& series = found->second[series_key(first)];
+        std::string_view number = backup_number(name, first);
+        if (number_above(number, series.highest))
+            series.highest = number;
+    }
+    return found->second;
 }
 
 }  // namespace
 
-std::string choose_backup_name(BackupControl control, const RunFiles& files, const std::vector<std::string>& taken)
+void choose_backup_name(BackupControl control, RunFiles& files, CallChanges& changes)
 {
     std::string first = backup_name_for(files.input_name);
+    files.backup_name = first;
+    files.backup_numbered = false;
     if (control == BackupControl::simple)
-        return first;
-    std::string_view first_file = file_part(first);
-    // The highest number of the series, on disk and taken in this call. A
-    // directory that cannot be listed (one that may be written but not
-    // read) shows none: the placing then moves past those it meets.
-    std::string highest;
-    std::vector<std::string> names;
-    platform::list_directory(files.work, names);
-    for (const std::string& name : names) {
-        std::string_view number = backup_number(name, first_file);
-        if (number_above(number, highest))
-            highest = number;
-    }
-    bool first_taken = false;
-    for (const std::string& name : taken) {
-        if (!platform::same_name(directory_part(name), directory_part(first)))
-            continue;
-        std::string_view number = backup_number(file_part(name), first_file);
-        if (number_above(number, highest))
-            highest = number;
-        first_taken = first_taken || platform::same_name(file_part(name), first_file);
-    }
-    if (control == BackupControl::existing && highest.empty())
-        return first;
+        return;
+    // The first name while it is free, whatever numbers the series holds.
+    std::map<std::string, BackupSeriesState>& directory = series_in(changes, files);
+    BackupSeriesState& series = directory[series_key(file_part(first))];
+    if (control == BackupControl::existing && series.highest.empty())
+        return;
+    files.backup_numbered = true;
     platform::FileIdentity found;
-    if (!first_taken && !platform::entry_identity(files.work, first, found))
-        return first;
-    return numbered_backup_name(first, number_after(highest));
+    if (!series.first_taken && !platform::entry_identity(files.work, first, found)) {
+        series.first_taken = true;
+        return;
+    }
+    series.highest = number_after(series.highest);
+    files.backup_name = numbered_backup_name(first, series.highest);
 }
 
 }  // namespace teko

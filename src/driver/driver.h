@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@ namespace teko {
 struct RunFiles {
     std::string input_name;          // the file itself, every link resolved
     std::string backup_name;
+    bool backup_numbered = false;    // the backup is of a numbered series, which a taken name moves along
     int held_input = -1;             // a descriptor of the input, locked until it is placed
     platform::FileIdentity input;    // the input when it was opened
     platform::WorkFile work;
@@ -29,9 +31,16 @@ struct RunFiles {
 // one starts: the backup names they would make (a real run's too, whose
 // placing may wait) and the inputs a dry run's would replace with their
 // cleaned text.
+struct BackupSeriesState {
+    std::string highest;       // the highest number of the series, "" for none
+    bool first_taken = false;  // its first name, NAME.SAV, taken by a run of the call
+};
 struct CallChanges {
     std::vector<std::string> backups;
     std::vector<std::string> cleaned;
+    // The numbered series of backups, by directory and then by first name,
+    // as listed once and as the runs of the call took their names.
+    std::map<std::string, std::map<std::string, BackupSeriesState>> series;
 };
 
 // Finished runs of one call whose placing waits, so that their syncs are
@@ -100,10 +109,10 @@ bool check_replaceable(RunState& state, const RunFiles& files, bool dry_run);
 // follows one of them or begins the file.
 bool predict_cleaned_again(RunState& state, const RunFiles& files, const CallChanges& changes);
 
-// The backup name of the run on `files` under `control`: its simple name,
-// or the next of its numbered series, counting the names `taken` by
-// earlier runs of the call.
-std::string choose_backup_name(BackupControl control, const RunFiles& files, const std::vector<std::string>& taken);
+// Gives the run on `files` its backup name under `control`: its simple
+// name, or the next of its numbered series, counting the names that
+// earlier runs of the call took (`changes`, which gets this one's).
+void choose_backup_name(BackupControl control, RunFiles& files, CallChanges& changes);
 
 // Prints the help screen, ending with the place of the pattern file,
 // `pattern_file`.
@@ -141,7 +150,7 @@ Outcome replace_input(RunState& state, RunFiles& files);
 // The numbered series a run's placing moves along when its backup name is
 // taken meanwhile: a numbered run's, or one of `existing` whose name was
 // numbered; none for a simple name, whose being taken ends the run.
-platform::BackupSeries backup_series(const RunState& state, const RunFiles& files, const std::string& first);
+platform::BackupSeries backup_series(const RunFiles& files, const std::string& first);
 
 // True when a placing that ended in `result` made its backup under another
 // name than the run chose, one further along its series.

@@ -48,14 +48,13 @@ Outcome replace_input(RunState& state, RunFiles& files)
     files.held_input = -1;
     std::string first = backup_name_for(files.input_name);
     platform::PlaceResult result = platform::place_work_file(files.work, files.input_name, files.backup_name, held,
-                                                             files.input, true, backup_series(state, files, first));
+                                                             files.input, true, backup_series(files, first));
     return say_placing(state.console, files, result);
 }
 
-platform::BackupSeries backup_series(const RunState& state, const RunFiles& files, const std::string& first)
+platform::BackupSeries backup_series(const RunFiles& files, const std::string& first)
 {
-    if (state.backup_control == BackupControl::numbered ||
-        (state.backup_control == BackupControl::existing && !platform::same_name(files.backup_name, first)))
+    if (files.backup_numbered)
         return {first, next_backup_in_series};
     return {};
 }

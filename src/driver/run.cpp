@@ -157,7 +157,7 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, Call
         int read_error = state.input_file.error;
         close_text_reader(state.input_file);
         if (filtered.deleted_count > 0)
-            files.backup_name = choose_backup_name(state.backup_control, files, changes.backups);
+            choose_backup_name(state.backup_control, files, changes);
         Outcome outcome = read_error != 0 ? Outcome::failed
                                           : finish_dry_run(state, files, filtered.deleted_count, changes);
         release_files(files);
@@ -226,10 +226,8 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, Call
     }
     // Chosen now, as the last of the run before its placing, and kept from
     // the runs after it in this call, whose placing may wait with its own.
-    if (filtered.deleted_count > 0) {
-        files.backup_name = choose_backup_name(state.backup_control, files, changes.backups);
-        changes.backups.push_back(files.backup_name);
-    }
+    if (filtered.deleted_count > 0)
+        choose_backup_name(state.backup_control, files, changes);
     Outcome outcome = finish_run(state, files, filtered.deleted_count, window);
     release_files(files);
     return outcome;

@@ -148,7 +148,7 @@ void place_window(RunState& state, PlacingWindow& window)
         run.held_input = -1;
         std::string first = backup_name_for(run.input_name);
         results[at] = platform::place_work_file(run.work, run.input_name, run.backup_name, held, run.input, false,
-                                                backup_series(state, run, first));
+                                                backup_series(run, first));
     }
     // Then the names, once per directory: the sync made for the first run
     // placed in a directory covers the later ones there, all placed by then.
