@@ -28,15 +28,19 @@ constexpr std::size_t header_size = 4;
 
 // The matching texts of the pattern file, as the rule states them: one a
 // line but comments and empty lines. A file that begins with a UTF-16 mark
-// is that text; otherwise a UTF-8 byte-order mark first is dropped. Each
-// entry that is UTF-8 beyond ASCII adds its CP932 form where it differs,
-// after them all.
-std::vector<std::string> rule_entries(const std::string& pattern_file)
+// is that text, and so is one read as UTF-16 without its mark (`unmarked`,
+// little-endian unless `big_endian`); otherwise a UTF-8 byte-order mark
+// first is dropped. Each entry that is UTF-8 beyond ASCII adds its CP932
+// form where it differs, after them all.
+std::vector<std::string> rule_entries(const std::string& pattern_file, bool unmarked, bool big_endian)
 {
     std::string start = pattern_file.substr(0, 2);
-    bool utf16 = start == "\xFF\xFE" || start == "\xFE\xFF";
+    bool marked = start == "\xFF\xFE" || start == "\xFE\xFF";
+    bool utf16 = marked || unmarked;
+    if (marked)
+        big_endian = start == "\xFE\xFF";
     std::vector<std::string> lines = teko::test::oracle_pattern_lines(
-        utf16 ? teko::test::oracle_utf16_to_utf8(pattern_file.substr(2), start == "\xFE\xFF") : pattern_file);
+        utf16 ? teko::test::oracle_utf16_to_utf8(pattern_file.substr(marked ? 2 : 0), big_endian) : pattern_file);
     if (!utf16 && !lines.empty() && lines[0].starts_with("\xEF\xBB\xBF")) {
         lines[0].erase(0, 3);
         if (lines[0].empty())
@@ -113,11 +117,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     teko::open_memory_writer(state->console.out, console, writer_block);
     teko::open_memory_writer(state->work_file, work, writer_block);
     teko::open_memory_reader(state->pattern_file, pattern_file, reader_block);
-    teko::read_patterns(*state);
+    teko::PatternReading reading = teko::read_patterns(*state);
     teko::close_text_reader(state->pattern_file);
-    std::vector<std::string> entries = rule_entries(pattern_file);
-    check(state->patterns.entries == entries,
-          "one entry a line, comments and empty lines skipped, UTF-16 decoded, and the CP932 forms of UTF-8 lines");
+    // The deletions are checked against the rule with the entries read, which
+    // are the rule's wherever it states them.
+    std::vector<std::string> entries = state->patterns.entries;
+    if (reading.nul_byte || reading.too_long_line != 0) {
+        check(state->patterns.entries.empty(), "a file refused leaves no entry");
+        check(!reading.nul_byte || pattern_file.find('\0') != std::string::npos, "a NUL refused is in the file");
+    } else if (reading.undecodable_lines.empty()) {
+        // Lines that are no UTF-16 are left out, which the plain rule does
+        // not state; the rest of the files it does.
+        entries = rule_entries(pattern_file, reading.utf16_without_mark, reading.big_endian);
+        check(state->patterns.entries == entries,
+              "one entry a line, comments and empty lines skipped, UTF-16 decoded, and the CP932 forms of UTF-8 lines");
+    }
     teko::open_memory_reader(state->input_file, log, reader_block);
     teko::FilterResult result =
         teko::filter_records(state->input_file, state->work_file, state->console, state->patterns);

@@ -25,6 +25,7 @@ struct RunFiles {
     platform::FileIdentity input;    // the input when it was opened
     platform::WorkFile work;
     std::uint64_t work_size = 0;     // the bytes written to the work file
+    bool unlocked = false;           // the file system had no locks: the run went on without
 };
 
 // What the runs of a call so far would have changed by the time the next

@@ -37,14 +37,23 @@ constexpr std::string_view both_in_place_text = "  %sと %s はできていま�
 constexpr std::string_view output_is_file_text = "標準出力が %s と同じファイルなので処理できません\n";
 constexpr std::string_view errors_into_file_text = "標準エラー出力が %s と同じファイルなので処理できません\n";
 
+// A name of the call is the pattern file of the call ...
+constexpr std::string_view pattern_file_is_input_text =
+    "%sはこの呼び出しのパターンファイルなので、処理するファイルには指定できません。どのファイルも変更していません\n";
+
+// ... given with -f: how a name that begins with "-f" is written.
+constexpr std::string_view pattern_file_given_text =
+    "  パターンファイルは -f %s で指定されています。名前が - で始まるファイルは -- の後に書くか、./ を付けて指定して下さい\n";
+
+// There was not memory enough to go on: the logs not yet replaced are as
+// they were, and no work file is left.
+constexpr std::string_view out_of_memory_text = "メモリが足りないので中止しました。置き換えていないファイルは変更していません\n";
+
 // The input's backup name is its own name.
 constexpr std::string_view input_is_own_backup_text = "%sはバックアップと同じ名前になるので処理できません。\n";
 
 // ... and what to do about it.
 constexpr std::string_view rename_input_text = "  拡張子を .SAV 以外に変えてから、もう一度実行して下さい。\n";
-
-// Another TEKO is working on the same file.
-constexpr std::string_view input_busy_text = "%sは別の TEKO が処理中なので処理できません。\n";
 
 // Another program holds a lock on the input, or has it open so that it
 // cannot be used; which program (another TEKO among them) cannot be told.
@@ -103,6 +112,11 @@ constexpr std::string_view remove_failure_text = "  作業ファイル %s を削
 
 // The input was changed while TEKO ran, so it was not replaced.
 constexpr std::string_view input_changed_text = "  %sは実行中に変更されたので置き換えていません。\n";
+
+// The file system had no locks, so another run may have worked on the input
+// at the same time: what the two messages above may come from.
+constexpr std::string_view no_locks_text =
+    "  このファイルシステムではロックが使えないので、%sを同時に処理した他のプログラムがあったのかもしれません。\n";
 
 // The backup name already exists ...
 constexpr std::string_view backup_exists_text = "  %sは既にあります。\n";

@@ -101,12 +101,16 @@ Outcome say_placing(Console& console, const RunFiles& files, const platform::Pla
         return Outcome::done;
     case platform::PlaceStep::input_changed:
         console_warn(console, input_changed_text, {input});
+        if (files.unlocked)
+            console_warn(console, no_locks_text, {input});
         if (result.input_at.empty() && !result.input_lost)
             return Outcome::not_placed;
         return say_where_input_is(console, files, result, Outcome::not_placed);
     case platform::PlaceStep::backup_taken:
         console_warn(console, backup_exists_text, {backup});
         console_warn(console, input_unchanged_text, {input});
+        if (files.unlocked)
+            console_warn(console, no_locks_text, {input});
         console_warn(console, move_backup_text, {backup});
         console_warn(console, numbered_hint_text);
         return Outcome::not_placed;

@@ -38,7 +38,7 @@ Outcome fail_run(RunState& state, std::string_view format, std::initializer_list
 
 // How opening the input ended: `opened` false when the file cannot be opened,
 // and `error` the reason, or the error of the lock (EWOULDBLOCK: another
-// TEKO holds it).
+// program holds one; ENOLCK: there are no locks, and the run goes on).
 struct OpenEnd {
     bool opened = false;
     int error = 0;
@@ -63,8 +63,10 @@ OpenEnd open_and_lock(RunState& state, RunFiles& files)
         files.held_input = platform::duplicate(state.input_file.fd);
         if (files.held_input < 0)
             return {true, -files.held_input};
-        if (int error = platform::lock_input(files.held_input))
+        int error = platform::lock_input(files.held_input);
+        if (error != 0 && error != ENOLCK)
             return {true, error};
+        files.unlocked = error == ENOLCK;
         platform::FileIdentity named;
         if (platform::file_identity(files.held_input, files.input) &&
             platform::entry_identity(files.work, files.input_name, named) && platform::same_file(named, files.input))
@@ -124,8 +126,10 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, Call
     }
     if (locked.error != 0) {
         release_files(files);
-        if (locked.error == EWOULDBLOCK)
-            return fail_run(state, input_busy_text, {SystemName{files.input_name}});
+        if (locked.error == EWOULDBLOCK) {
+            console_warn(state.console, input_locked_text, {SystemName{files.input_name}});
+            return fail_run(state, close_other_program_text, {});
+        }
         return fail_run(state, lock_failure_text, {SystemName{files.input_name}, SystemName{platform::error_text(locked.error)}});
     }
     // Checked again for this name as it is now: report lines written into
@@ -178,6 +182,7 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, Call
                       {SystemName{files.work.directory_path}, SystemName{platform::error_text(error)}});
         return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
     }
+    files.work.unlocked = files.unlocked;
     if (!notes.owner_kept)
         console_warn(state.console, owner_not_kept_text,
                       {SystemName{files.input_name}, SystemName{platform::error_text(notes.owner_error)}});

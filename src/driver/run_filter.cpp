@@ -4,6 +4,7 @@
 #include "driver/driver.h"
 
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "driver/messages.h"
@@ -78,6 +79,27 @@ void say_usage_error(RunState& state, const CallOptions& options)
         console_warn(state.console, standard_input_among_names_text, {help_command});
 }
 
+// False, said, when a name of the call reaches the pattern file: its text
+// would be cleaned against itself, and the logs after it matched against
+// a log's lines.
+bool pattern_file_is_no_input(RunState& state, const CallOptions& options, const std::vector<std::string>& names)
+{
+    if (!state.pattern_identity_known)
+        return true;
+    for (const std::string& name : names) {
+        platform::FileIdentity input;
+        std::string target = platform::final_target(name);
+        if (target.empty() || !platform::path_identity(target.c_str(), input) ||
+            !platform::same_file(input, state.pattern_identity))
+            continue;
+        console_warn(state.console, pattern_file_is_input_text, {SystemName{name}});
+        if (options.pattern_file)
+            console_warn(state.console, pattern_file_given_text, {SystemName{*options.pattern_file}});
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Outcome run_filter(RunState& state, int argument_count, char** arguments)
@@ -115,6 +137,8 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
     // that cannot be used stops the call before any name is touched.
     if (!load_pattern_file(state, place))
         return Outcome::failed;
+    if (!standard_input && !pattern_file_is_no_input(state, options, names))
+        return Outcome::failed;
     if (standard_input)
         return filter_standard_input(state, options.dry_run);
     if (options.dry_run)
@@ -128,37 +152,49 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
     if (several && !options.dry_run)
         window = make_placing_window();
     Outcome call = Outcome::done;
-    for (std::size_t at = 0; at < names.size(); ++at) {
-        const std::string& name = names[at];
-        // A file already waiting is placed before it is read again: the same
-        // log named twice, or a link to it.
-        if (window_holds(window, name))
-            place_window(state, window);
-        start_run(state);
-        if (several)
-            console_print(state.console, input_header_text, {SystemName{name}});
-        Outcome outcome = filter_file(state, name, options.dry_run, changes, &window);
-        // Each file's output is out before the next begins; output that can
-        // no longer be written fails the call here rather than go unseen.
-        flush_text_writer(state.console.out);
-        if (state.console.out.error != 0) {
-            // The runs whose report and summary were written are placed; the
-            // one whose report failed placed nothing (finish_run).
-            place_window(state, window);
-            // Said where it can still be read, with what became of this
-            // run's file (a run whose report failed placed nothing) and of
-            // the names left.
-            console_warn(state.console, console_failure_text, {SystemName{platform::error_text(state.console.out.error)}});
-            console_warn(state.console, outcome == Outcome::done ? input_finished_text : input_unchanged_text,
-                         {SystemName{name}});
-            if (at + 1 < names.size())
-                console_warn(state.console, names_left_text, {static_cast<std::uint64_t>(names.size() - at - 1)});
-            return Outcome::failed;
+    try {
+        for (std::size_t at = 0; at < names.size(); ++at) {
+            const std::string& name = names[at];
+            // A file already waiting is placed before it is read again: the same
+            // log named twice, or a link to it.
+            if (window_holds(window, name))
+                place_window(state, window);
+            start_run(state);
+            if (several)
+                console_print(state.console, input_header_text, {SystemName{name}});
+            Outcome outcome = filter_file(state, name, options.dry_run, changes, &window);
+            // Each file's output is out before the next begins; output that can
+            // no longer be written fails the call here rather than go unseen.
+            flush_text_writer(state.console.out);
+            if (state.console.out.error != 0) {
+                // The runs whose report and summary were written are placed; the
+                // one whose report failed placed nothing (finish_run).
+                place_window(state, window);
+                // Said where it can still be read, with what became of this
+                // run's file (a run whose report failed placed nothing) and of
+                // the names left.
+                console_warn(state.console, console_failure_text, {SystemName{platform::error_text(state.console.out.error)}});
+                console_warn(state.console, outcome == Outcome::done ? input_finished_text : input_unchanged_text,
+                             {SystemName{name}});
+                if (at + 1 < names.size())
+                    console_warn(state.console, names_left_text, {static_cast<std::uint64_t>(names.size() - at - 1)});
+                return Outcome::failed;
+            }
+            call = worst(call, outcome);
         }
-        call = worst(call, outcome);
+        place_window(state, window);
+        return worst(call, window.placed);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out: the call ends (the caller removes the work files
+        // and says so). The logs waiting in the window whose summaries are
+        // out but which were not replaced are said, each checked on disk.
+        for (const RunFiles& run : window.runs) {
+            platform::FileIdentity now;
+            if (platform::path_identity(run.input_name.c_str(), now) && platform::same_file(now, run.input))
+                console_warn(state.console, input_unchanged_text, {SystemName{run.input_name}});
+        }
+        throw;
     }
-    place_window(state, window);
-    return worst(call, window.placed);
 }
 
 }  // namespace teko

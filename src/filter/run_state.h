@@ -7,6 +7,7 @@
 
 #include "filter/file_names.h"
 #include "match/pattern_list.h"
+#include "platform/platform.h"
 #include "textio/console.h"
 #include "textio/text_reader.h"
 #include "textio/text_writer.h"
@@ -28,6 +29,9 @@ struct RunState {
     std::string pattern_line;
     // The entries that were UTF-8 and got their CP932 form too.
     std::vector<std::string> pattern_second_forms;
+    // The pattern file as it was read, when that could be told.
+    platform::FileIdentity pattern_identity;
+    bool pattern_identity_known = false;
 
     // How the call names the backups it makes.
     BackupControl backup_control = BackupControl::simple;

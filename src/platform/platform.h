@@ -121,8 +121,9 @@ int open_input_in(const WorkFile& work, const std::string& path);
 bool entry_identity(const WorkFile& work, const std::string& path, FileIdentity& identity);
 
 // Keeps a second TEKO off the open file `fd` until it is closed, without
-// keeping other programs from reading it. 0 when locked, or when the file
-// system cannot lock; EWOULDBLOCK when another process holds the lock;
+// keeping other programs from reading it. 0 when locked; EWOULDBLOCK when
+// another program (another TEKO among them) holds a lock on the file;
+// ENOLCK when the file system has no locks, and the run goes on without;
 // otherwise the error.
 int lock_input(int fd);
 
@@ -157,6 +158,10 @@ struct WorkFile {
     int directory = -1;         // the directory it lies in, where the system has such handles
     std::string hidden_name;    // its name in that directory while it has one
     std::string directory_path; // the same directory as a path, for messages
+    // The input could not be locked (the file system has no locks): a
+    // backup name found on the input is then no leftover of this run's kind
+    // but may be another run's, made a moment ago.
+    bool unlocked = false;
 };
 
 // What create_work_file could not carry over from the input; what it could
@@ -296,6 +301,11 @@ std::size_t work_files_held_at_once();
 
 // Closes and removes the work file; 0 or the error of the removal.
 int discard_work_file(WorkFile& work);
+
+// Removes every work file not yet placed, as an interrupt would, for a call
+// that cannot go on and ends at once: what is only in them is lost, and
+// the inputs they were made from are as they were.
+void remove_work_files_left();
 
 // When `path` does not exist, the name of the one entry of its directory that
 // equals it ignoring ASCII case; otherwise, or when there is none, `path`.

@@ -275,19 +275,68 @@ int duplicate(int fd)
     return copy >= 0 ? copy : -errno;
 }
 
+namespace {
+
+// Errors of a lock call that mean the file system has no locks of that kind
+// (NFS without its lock service, some FUSE file systems; NFS gives EBADF for
+// a flock of a file open only to read, since it makes one of a POSIX write
+// lock; a kernel without locks of the open file, EINVAL).
+bool locks_unavailable(int error)
+{
+    return error == EBADF || error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL;
+}
+
+// Sees a POSIX (fcntl, lockf) lock that another program holds on the file,
+// which flock does not see on Linux, and holds a read lock of its own so that
+// none can be taken to write it while the run goes on. A lock of the open
+// file, where the system has those, so that it holds through the duplicate
+// the run keeps, as the flock does; elsewhere it only looks, since a
+// process's POSIX lock goes with the first of its descriptors closed.
+// Returns 0, EWOULDBLOCK, ENOLCK where there are no such locks, or the error.
+int hold_posix_lock(int fd)
+{
+    struct flock range = {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+#if defined(F_OFD_GETLK)
+    const int look = F_OFD_GETLK;
+#else
+    const int look = F_GETLK;
+#endif
+    if (::fcntl(fd, look, &range) != 0)
+        return locks_unavailable(errno) ? ENOLCK : errno;
+    if (range.l_type != F_UNLCK)
+        return EWOULDBLOCK;
+#if defined(F_OFD_SETLK)
+    range = {};
+    range.l_type = F_RDLCK;
+    range.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+        if (errno == EAGAIN || errno == EACCES)
+            return EWOULDBLOCK;
+        return locks_unavailable(errno) ? ENOLCK : errno;
+    }
+#endif
+    return 0;
+}
+
+}  // namespace
+
 int lock_input(int fd)
 {
-    // flock, not fcntl: the lock belongs to the open file, so it holds
-    // through the duplicate the run keeps, and another descriptor of this
-    // process on the same file does not quietly share it.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        return 0;
-    int error = errno == EAGAIN ? EWOULDBLOCK : errno;
-    // File systems that cannot lock: the checks before placing still keep
-    // a second run from replacing the first one's result.
-    if (error == EBADF || error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP)
-        return 0;
-    return error;
+    // flock, not fcntl, against another TEKO: the lock belongs to the open
+    // file, so it holds through the duplicate the run keeps, and another
+    // descriptor of this process on the same file does not quietly share it.
+    int flocked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno == EAGAIN ? EWOULDBLOCK : errno;
+    if (flocked != 0 && !locks_unavailable(flocked))
+        return flocked;
+    int posix = hold_posix_lock(fd);
+    if (posix != 0 && posix != ENOLCK)
+        return posix;
+    // Either lock keeps a second TEKO off, since each takes both. Without
+    // any, the checks before placing still keep a second run from replacing
+    // the first one's result.
+    return flocked == 0 || posix == 0 ? 0 : ENOLCK;
 }
 
 bool file_identity(int fd, FileIdentity& identity)

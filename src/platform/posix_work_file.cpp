@@ -65,9 +65,10 @@ sigset_t interrupt_set()
     return set;
 }
 
-void remove_on_interrupt(int signal)
+// Only the files this call made: each name must still reach its file.
+// Async-signal-safe calls only.
+void remove_armed()
 {
-    // Only the files this call made: each name must still reach its file.
     for (ArmedFile& file : armed) {
         struct stat named;
         struct stat written;
@@ -76,6 +77,11 @@ void remove_on_interrupt(int signal)
             named.st_dev == written.st_dev && named.st_ino == written.st_ino)
             ::unlinkat(file.directory, file.name, 0);
     }
+}
+
+void remove_on_interrupt(int signal)
+{
+    remove_armed();
     // SA_RESETHAND gave the signal back its default action; raised again, it
     // ends the process once this handler returns, as it would have at first.
     ::raise(signal);
@@ -715,16 +721,22 @@ PlaceResult place(Placing& p)
 
     // In a directory that ignores case (ext4 with casefold, vfat), the
     // backup name of x.sav is x.sav itself, which a file of one link shows:
-    // it is no backup, and taking it for one would lose the input.
-    if (before.status.st_nlink < 2 && name_reaches(work.directory, p.backup, p.input))
+    // it is no backup, and taking it for one would lose the input. Only
+    // where the input's own name still reaches it: a file of one link under
+    // the backup name alone is the input placed by another run meanwhile,
+    // which the steps below say as a change.
+    if (before.status.st_nlink < 2 && name_reaches(work.directory, p.backup, p.input) &&
+        name_reaches(work.directory, p.target, p.input))
         return {PlaceStep::input_is_backup, 0, {}};
 
     int error = link_input(p.input_fd, work.directory, p.target, p.backup);
     for (int tries = 0; next_in_series(p, error, tries);)
         error = link_input(p.input_fd, work.directory, p.target, p.backup);
     // A backup name that is already the input's (left by a run that ended
-    // right after making it) is as good as a new one.
-    if (error == EEXIST && !name_reaches(work.directory, p.backup, p.input))
+    // right after making it) is as good as a new one. Without locks it may
+    // be the link of another run at work on the same log now, whose placing
+    // would go wrong under this one's: then the first to make it places.
+    if (error == EEXIST && (work.unlocked || !name_reaches(work.directory, p.backup, p.input)))
         return {PlaceStep::backup_taken, error, {}};
     if (error != 0 && error != EEXIST)
         return links_unusable(error) ? placed_by_renames(p, before) : PlaceResult{PlaceStep::backup_failed, error, {}};
@@ -931,6 +943,12 @@ int discard_work_file(WorkFile& work)
     int error = work.fd >= 0 ? remove_work_name(work) : 0;
     close_work(work);
     return error;
+}
+
+void remove_work_files_left()
+{
+    SignalsHeld held;
+    remove_armed();
 }
 
 void hold_interrupts_in_this_thread()

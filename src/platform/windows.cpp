@@ -687,11 +687,16 @@ bool delete_on_close(HANDLE handle)
     return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
-BOOL WINAPI remove_on_interrupt(DWORD)
+void remove_armed()
 {
     HANDLE handle = armed.exchange(INVALID_HANDLE_VALUE);
     if (handle != INVALID_HANDLE_VALUE)
         delete_on_close(handle);
+}
+
+BOOL WINAPI remove_on_interrupt(DWORD)
+{
+    remove_armed();
     // Not handled: the system ends the process as it would have, and the
     // handle's close deletes the file.
     return FALSE;
@@ -1070,6 +1075,11 @@ int discard_work_file(WorkFile& work)
         error = error_from_system(::GetLastError());
     close_work(work);
     return error;
+}
+
+void remove_work_files_left()
+{
+    remove_armed();
 }
 
 int console_descriptor()

@@ -12,6 +12,10 @@ namespace teko {
 
 namespace {
 
+// Runs of CRs a record has room for before it grows: a line of a log has one
+// at its end, and a line whose first bytes hold more is rare.
+constexpr std::size_t first_return_runs = 16;
+
 // Counts `count` CRs as standing after the bytes the record holds so far.
 void add_returns(RecordBuffer& record, std::uint64_t count)
 {
@@ -19,7 +23,11 @@ void add_returns(RecordBuffer& record, std::uint64_t count)
         record.returns[record.return_runs - 1].count += count;
         return;
     }
-    record.returns[record.return_runs++] = {record.length, count};
+    if (record.return_runs == record.returns.size())
+        record.returns.push_back({record.length, count});
+    else
+        record.returns[record.return_runs] = {record.length, count};
+    ++record.return_runs;
 }
 
 // Takes bytes of the current line into `record` until the line ends or the
@@ -86,7 +94,7 @@ void size_record(RecordBuffer& record, std::size_t capacity)
     capacity = std::max<std::size_t>(capacity, 1);
     if (record.capacity != capacity) {
         record.bytes = std::make_unique<unsigned char[]>(capacity);
-        record.returns = std::make_unique<CarriageReturns[]>(capacity + 1);
+        record.returns.assign(std::min<std::size_t>(capacity + 1, first_return_runs), CarriageReturns{});
         record.capacity = capacity;
     }
     record.length = 0;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "textio/line_breaks.h"
 
@@ -39,9 +40,12 @@ struct RecordBuffer {
     std::size_t length = 0;        // bytes of the line held
     bool line_ends = false;        // the line's end was met: nothing of it is left to read
     bool has_line_feed = false;    // ... and it was a line feed, not the end of input
-    // One slot more than the capacity: the CRs before each byte and after
-    // the last.
-    std::unique_ptr<CarriageReturns[]> returns;
+    // The runs of CRs, the first return_runs of them this line's. A line
+    // has a run at most before each byte and after the last, but a log's
+    // line has one or none: room for a few is made at first and more only
+    // for a line that has them, which keeps the record's memory that of its
+    // bytes (a slot for every byte would cost sixteen times as much).
+    std::vector<CarriageReturns> returns;
     std::size_t return_runs = 0;
 };
 

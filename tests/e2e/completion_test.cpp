@@ -3,7 +3,6 @@
 // bash of its own whose current directory holds a few files.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -76,11 +75,38 @@ protected:
     Scratch scratch;
 };
 
+// One item of the help screen's option column: "-f", "--patterns=FILE",
+// "--backup[=CONTROL]" or "--". Written out rather than as a std::regex, whose
+// GCC 12 headers warn under the sanitizers.
+bool is_option_item(const std::string& item)
+{
+    if (item == "--")
+        return true;
+    auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    auto letter = [&](char c) { return upper(c) || (c >= 'a' && c <= 'z'); };
+    std::size_t at = item.starts_with("--") ? 2 : item.starts_with("-") ? 1 : 0;
+    if (at == 0 || at >= item.size() || !letter(item[at]))
+        return false;
+    while (at < item.size() && (letter(item[at]) || item[at] == '-'))
+        ++at;
+    if (at == item.size())
+        return true;
+    bool bracket = item.compare(at, 2, "[=") == 0;
+    if (!bracket && item[at] != '=')
+        return false;
+    at += bracket ? 2 : 1;
+    std::size_t name = at;
+    while (at < item.size() && upper(item[at]))
+        ++at;
+    if (at == name)
+        return false;
+    return at == item.size() - (bracket ? 1 : 0) && (!bracket || item.back() == ']');
+}
+
 // The options as the help screen lists them: "-f, --patterns=FILE" gives -f
 // and --patterns.
 std::set<std::string> options_in_help(const std::string& help)
 {
-    const std::regex option("--?[A-Za-z][-A-Za-z]*(=[A-Z]+|\\[=[A-Z]+\\])?|--");
     std::set<std::string> options;
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);) {
@@ -95,7 +121,7 @@ std::set<std::string> options_in_help(const std::string& help)
             if (comma == std::string::npos)
                 comma = column.size();
             std::string item = column.substr(at, comma - at);
-            if (!std::regex_match(item, option)) {
+            if (!is_option_item(item)) {
                 found.clear();
                 break;
             }

@@ -17,31 +17,13 @@
 namespace teko::e2e {
 namespace {
 
-// Every third line is kept; the other two are a prompt and its blank line,
-// so standard output carries more than the pipe and the program's buffer
-// can hold long before the end of the input.
-constexpr int prompt_count = 150000;
-const std::string kept_line(100, 'k');
-
-std::string busy_log()
-{
-    std::string text;
-    text.reserve(static_cast<std::size_t>(prompt_count) * (kept_line.size() + 12));
-    for (int i = 0; i < prompt_count; ++i)
-        text += ">next\r\n\r\n" + kept_line + "\r\n";
-    return text;
-}
-
-// Enough output to prove the record loop is well under way, and far less
-// than the whole report.
-constexpr std::size_t output_before_fault = 1 << 20;
-
+// The first `size` bytes of busy_filtered(), what a run cut short may have
+// written of it.
 std::string filtered_prefix_of_size(std::size_t size)
 {
     std::string expected;
-    const std::string line = kept_line + "\r\n";
     while (expected.size() < size)
-        expected += line;
+        expected += busy_kept;
     return expected.substr(0, size);
 }
 
@@ -59,29 +41,6 @@ void terminate_windows_program([[maybe_unused]] const std::string& image)
     std::string command = std::string("'") + TEKO_EMULATOR + "' taskkill /F /IM " + image + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 #endif
-}
-
-// The environment that preloads the shim with the given settings.
-std::vector<std::string> shim(std::vector<std::string> settings)
-{
-    settings.push_back(std::string("LD_PRELOAD=") + TEKO_CALL_SHIM);
-    // A sanitized program would refuse a library loaded before its runtime.
-    settings.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-    return settings;
-}
-
-// The work file under a name: the shim keeps the system from making an
-// unnamed one.
-const std::vector<std::string> named_work_file = {"TEKO_SHIM_NO_TMPFILE=1"};
-
-// The hidden work files among `names`.
-std::set<std::string> hidden_work_files(const std::set<std::string>& names)
-{
-    std::set<std::string> found;
-    for (const std::string& name : names)
-        if (name.rfind(".teko-", 0) == 0)
-            found.insert(name);
-    return found;
 }
 
 TEST(Interrupted, mid_run_leaves_the_input_whole_and_nothing_else)
@@ -123,7 +82,7 @@ TEST(Interrupted, mid_run_leaves_the_input_whole_and_nothing_else)
         }
         std::set<std::string> programs = names_in(scratch.root() / "bin");
         Running running(scratch, {program_view(logs / "a.LOG")}, options);
-        ASSERT_TRUE(running.read_at_least(output_before_fault)) << what;
+        ASSERT_TRUE(running.read_at_least(output_mid_run)) << what;
         if (c.named) {
             EXPECT_EQ(hidden_work_files(names_in(logs)).size(), 1u) << what << ": caught in the line loop";
         }
@@ -144,7 +103,7 @@ TEST(Interrupted, mid_run_leaves_the_input_whole_and_nothing_else)
             EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（Broken pipe）。\r\n  ") + program_view(logs / "a.LOG") +
                                               shift_jis("は変更していません。\r\n")));
         }
-        EXPECT_EQ(read_file(logs / "a.LOG"), log_text) << what;
+        EXPECT_TRUE(same_bytes(read_file(logs / "a.LOG"), log_text)) << what;
         std::set<std::string> left = names_in(logs);
         // Only a SIGKILL (or TerminateProcess) may leave the named work
         // file: nothing runs after it to take it away.
@@ -156,7 +115,7 @@ TEST(Interrupted, mid_run_leaves_the_input_whole_and_nothing_else)
         for (const std::string& name : hidden) {
             if (hard_kill && c.named) {
                 std::string partial = read_file(logs / name);
-                EXPECT_EQ(partial, filtered_prefix_of_size(partial.size())) << what;
+                EXPECT_TRUE(same_bytes(partial, filtered_prefix_of_size(partial.size()))) << what;
                 left.erase(name);
             }
         }
@@ -179,7 +138,7 @@ TEST(Interrupted, a_kill_after_any_call_leaves_the_log_whole_under_its_name)
     const std::string small_log = "first\r\n>next\r\n\r\nlast\r\n";
     std::string large_log;
     while (large_log.size() < 5 * 1024 * 1024)
-        large_log += kept_line + "\r\n";
+        large_log += busy_kept;
     struct Case {
         const char* what;
         std::vector<std::string> settings;
@@ -209,7 +168,7 @@ TEST(Interrupted, a_kill_after_any_call_leaves_the_log_whole_under_its_name)
             std::string placed = scratch.read("a.LOG");
             EXPECT_TRUE(placed == log_text || placed == filtered) << at;
             if (placed == filtered || scratch.exists("a.SAV")) {
-                EXPECT_EQ(scratch.read("a.SAV"), log_text) << at;
+                EXPECT_TRUE(same_bytes(scratch.read("a.SAV"), log_text)) << at;
             }
             std::set<std::string> left = names_in(scratch.work());
             left.erase("a.LOG");
@@ -221,8 +180,8 @@ TEST(Interrupted, a_kill_after_any_call_leaves_the_log_whole_under_its_name)
                 RunResult again = scratch.run({"a.LOG"});
                 if (placed == log_text) {
                     EXPECT_EQ(again.status, 0) << at << again.out;
-                    EXPECT_EQ(scratch.read("a.LOG"), filtered) << at;
-                    EXPECT_EQ(scratch.read("a.SAV"), log_text) << at;
+                    EXPECT_TRUE(same_bytes(scratch.read("a.LOG"), filtered)) << at;
+                    EXPECT_TRUE(same_bytes(scratch.read("a.SAV"), log_text)) << at;
                 }
             }
         }
@@ -241,7 +200,7 @@ TEST(Permissions, work_file_is_private_until_placed_then_has_the_input_mode)
         fs::permissions(scratch.work() / "a.LOG", static_cast<fs::perms>(mode));
         // Named, so that it can be looked at mid-run.
         Running running(scratch, {"a.LOG"}, {.umask = 0, .environment = shim(named_work_file)});
-        ASSERT_TRUE(running.read_at_least(output_before_fault));
+        ASSERT_TRUE(running.read_at_least(output_mid_run));
         std::set<std::string> hidden = hidden_work_files(names_in(scratch.work()));
         ASSERT_EQ(hidden.size(), 1u);
         // Its owner's alone until its directory is seen to hold the input.
@@ -249,8 +208,8 @@ TEST(Permissions, work_file_is_private_until_placed_then_has_the_input_mode)
         RunResult result = running.finish();
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(mode_of(scratch.work() / "a.LOG"), mode) << std::oct << mode;
-        EXPECT_EQ(scratch.read("a.SAV"), log_text);
-        EXPECT_EQ(scratch.read("a.LOG"), filtered_prefix_of_size((kept_line.size() + 2) * prompt_count));
+        EXPECT_TRUE(same_bytes(scratch.read("a.SAV"), log_text));
+        EXPECT_TRUE(same_bytes(scratch.read("a.LOG"), busy_filtered()));
         EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV"}));
     }
 }

@@ -13,8 +13,6 @@
 namespace teko::e2e {
 namespace {
 
-const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
-const std::string filtered = "first\r\nlast\r\n";
 const std::string count_2 = "\r\n  2 行が一致し削除しました。\r\n";
 
 TEST(Backup, takes_the_name_of_the_input_less_its_extension)
@@ -302,7 +300,7 @@ TEST(WorkFile, failed_write_keeps_the_input_and_removes_the_work_file)
         EXPECT_EQ(result.err, message) << c.limit;
         EXPECT_EQ(result.out.find(console(shift_jis("行が一致し"))), std::string::npos) << c.limit << ": no summary";
         EXPECT_EQ(result.out.find(console(shift_jis("削除対象行"))), std::string::npos) << c.limit << ": no summary";
-        EXPECT_EQ(scratch.read("a.LOG"), big) << c.limit;
+        EXPECT_TRUE(same_bytes(scratch.read("a.LOG"), big)) << c.limit;
         EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"}) << c.limit;
     }
 }
@@ -353,7 +351,7 @@ TEST(WorkFile, a_file_system_that_fills_up_mid_log_leaves_the_log_as_it_was)
                                   std::to_string(lines + 3) + ": " + std::string(70, ' ') + "\r\n"));
     EXPECT_EQ(result.err, console(shift_jis("削除後のテキストを書き込めません（" + disk_full_reason + "）。\r\n  ") + name +
                                   shift_jis("は変更していません。\r\n")));
-    EXPECT_TRUE(read_file(logs.path() / "a.LOG") == large);
+    EXPECT_TRUE(same_bytes(read_file(logs.path() / "a.LOG"), large));
     EXPECT_EQ(names_in(logs.path()), std::set<std::string>{"a.LOG"});
 }
 

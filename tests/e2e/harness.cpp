@@ -2,6 +2,7 @@
 #include "harness.h"
 #include "running.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -211,6 +212,58 @@ RunResult Scratch::run(const std::vector<std::string>& arguments, const RunOptio
 {
     Running running(*this, arguments, options);
     return running.finish();
+}
+
+std::set<std::string> hidden_work_files(const std::set<std::string>& names)
+{
+    std::set<std::string> found;
+    for (const std::string& name : names)
+        if (name.rfind(".teko-", 0) == 0)
+            found.insert(name);
+    return found;
+}
+
+std::vector<std::string> shim(std::vector<std::string> settings)
+{
+    settings.push_back(std::string("LD_PRELOAD=") + TEKO_CALL_SHIM);
+    // A sanitized program would refuse a library loaded before its runtime.
+    settings.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    return settings;
+}
+
+std::string report_line(std::uint64_t number, const std::string& excerpt)
+{
+    std::string digits = std::to_string(number);
+    return std::string(5 - std::min<std::size_t>(digits.size(), 5), ' ') + digits + ": " + excerpt +
+           std::string(70 - std::min<std::size_t>(excerpt.size(), 70), ' ') + "\r\n";
+}
+
+std::string header(const std::string& name)
+{
+    return name + ":\r\n";
+}
+
+std::string backup_of(const std::string& name)
+{
+    return name.substr(0, name.rfind('.')) + ".SAV";
+}
+
+std::string busy_log()
+{
+    std::string text;
+    text.reserve(busy_prompts * (busy_kept.size() + 9));
+    for (int i = 0; i < busy_prompts; ++i)
+        text += ">next\r\n\r\n" + busy_kept;
+    return text;
+}
+
+std::string busy_filtered()
+{
+    std::string text;
+    text.reserve(busy_prompts * busy_kept.size());
+    for (int i = 0; i < busy_prompts; ++i)
+        text += busy_kept;
+    return text;
 }
 
 }  // namespace teko::e2e

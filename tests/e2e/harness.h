@@ -2,15 +2,22 @@
 // with the pattern file beside it, in a work directory of its own.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "same_bytes.h"
+
 namespace teko::e2e {
 
 namespace fs = std::filesystem;
+
+// Large contents are compared with this, never with EXPECT_EQ.
+using test::same_bytes;
 
 // The program under test: the one built here, or TEKO.EXE started through an
 // emulator (wine) on this host. On Windows the program and its pattern file
@@ -165,6 +172,47 @@ private:
 
 // The names in `directory`, sorted.
 std::set<std::string> names_in(const fs::path& directory);
+
+// The hidden work files (.teko-*) among `names`.
+std::set<std::string> hidden_work_files(const std::set<std::string>& names);
+
+// The environment (RunOptions::environment) that preloads the call shim
+// (tests/shim/call_shim.cpp) into the program with the given settings.
+std::vector<std::string> shim(std::vector<std::string> settings);
+
+// The shim's setting that gives the work file a name from the start: the
+// system is kept from making an unnamed one.
+inline const std::vector<std::string> named_work_file = {"TEKO_SHIM_NO_TMPFILE=1"};
+
+// A line of the report before console(): the number in five columns (a
+// longer one stands as it is), ": ", the excerpt padded to 70 columns.
+std::string report_line(std::uint64_t number, const std::string& excerpt);
+
+// The small log most tests clean: a prompt and its blank line between two
+// kept lines. What is left of it, its report lines (before console()), the
+// report with its summary, and the summary of a log with nothing to delete.
+inline const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
+inline const std::string filtered = "first\r\nlast\r\n";
+inline const std::string report_lines = report_line(2, ">next") + report_line(3, "");
+inline const std::string cleaned = report_lines + shift_jis("\r\n  2 行が一致し削除しました。\r\n");
+inline const std::string untouched = shift_jis("\r\n  削除対象行はありませんでした。\r\n");
+
+// The header said before each name's report when a call cleans several.
+std::string header(const std::string& name);
+
+// The backup name of a log name: its extension replaced by .SAV.
+std::string backup_of(const std::string& name);
+
+// A log whose report fills the pipe long before its end, so that a test can
+// hold the program in its line loop: a prompt, its blank line and a kept
+// line, busy_prompts times, some 4.4 MB, large enough for the program's
+// second thread to write it. Its report is some 6 MiB; output_mid_run of
+// it is well under way and far from the end.
+inline constexpr int busy_prompts = 40000;
+inline const std::string busy_kept = std::string(100, 'k') + "\r\n";
+inline constexpr std::size_t output_mid_run = 1 << 20;
+std::string busy_log();
+std::string busy_filtered();
 
 // Every file under `directory`, by relative path, with its bytes ("-> " and
 // its target for a link, "(directory)" for a directory).

@@ -19,41 +19,7 @@
 namespace teko::e2e {
 namespace {
 
-const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
-const std::string filtered = "first\r\nlast\r\n";
-const std::string report_2 = "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n";
 const std::string count_2 = "\r\n  2 行が一致し削除しました。\r\n";
-
-// Long enough that the report fills the pipe and holds the program in its
-// record loop until the test reads on.
-constexpr int prompt_count = 40000;
-const std::string kept_line = std::string(100, 'k') + "\r\n";
-constexpr std::size_t output_mid_run = 1 << 20;
-
-std::string busy_log()
-{
-    std::string text;
-    for (int i = 0; i < prompt_count; ++i)
-        text += ">next\r\n\r\n" + kept_line;
-    return text;
-}
-
-std::string busy_filtered()
-{
-    std::string text;
-    for (int i = 0; i < prompt_count; ++i)
-        text += kept_line;
-    return text;
-}
-
-// The environment that preloads the shim with the given settings.
-std::vector<std::string> shim(std::vector<std::string> settings)
-{
-    settings.push_back(std::string("LD_PRELOAD=") + TEKO_CALL_SHIM);
-    // A sanitized program would refuse a library loaded before its runtime.
-    settings.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-    return settings;
-}
 
 TEST(StandardStreams, closed_at_start_are_taken_by_the_null_device)
 {
@@ -71,9 +37,9 @@ TEST(StandardStreams, closed_at_start_are_taken_by_the_null_device)
     scratch.write("a.LOG", text);
     RunResult result = scratch.run({"a.LOG"}, {.close_standard_streams = true});
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(scratch.read("a.LOG") == kept) << "no report line may land in the new file";
-    EXPECT_TRUE(scratch.read("a.SAV") == text);
-    EXPECT_FALSE(scratch.exists("teko.out"));
+    EXPECT_TRUE(same_bytes(scratch.read("a.LOG"), kept)) << "no report line may land in the new file";
+    EXPECT_TRUE(same_bytes(scratch.read("a.SAV"), text));
+    EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV"}));
 }
 
 TEST(StandardStreams, output_or_errors_into_any_input_are_refused_before_anything_is_written)
@@ -136,7 +102,7 @@ TEST(Fallback, where_the_file_system_lacks_a_call_the_log_is_still_cleaned)
         scratch.write("a.LOG", log_text);
         RunResult result = scratch.run({"a.LOG"}, {.environment = shim(settings)});
         EXPECT_EQ(result.status, 0) << what;
-        EXPECT_EQ(result.out, console(report_2 + shift_jis(count_2))) << what;
+        EXPECT_EQ(result.out, console(report_lines + shift_jis(count_2))) << what;
         EXPECT_EQ(scratch.read("a.LOG"), filtered) << what;
         EXPECT_EQ(scratch.read("a.SAV"), log_text) << what;
         EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV"})) << what;
@@ -183,7 +149,7 @@ TEST(Fallback, in_a_directory_that_ignores_case_a_backup_name_that_is_the_input_
         }
         RunResult result = scratch.run({"a.sav"}, {.environment = shim(settings)});
         EXPECT_EQ(result.status, 255) << hard_link;
-        EXPECT_EQ(result.out, console(report_2 + shift_jis(count_2))) << hard_link;
+        EXPECT_EQ(result.out, console(report_lines + shift_jis(count_2))) << hard_link;
         EXPECT_EQ(result.err, console(shift_jis("a.savはバックアップと同じ名前になるので処理できません。\r\n"
                                                 "  a.savは変更していません。\r\n"
                                                 "  拡張子を .SAV 以外に変えてから、もう一度実行して下さい。\r\n")))
@@ -251,7 +217,7 @@ TEST(Durability, a_failed_sync_is_said_with_its_reason)
         scratch.write("a.LOG", log_text);
         RunResult result = scratch.run({"a.LOG"}, {.environment = shim({c.setting})});
         EXPECT_EQ(result.status, c.status) << c.setting;
-        EXPECT_EQ(result.out, console(report_2 + shift_jis(c.said))) << c.setting;
+        EXPECT_EQ(result.out, console(report_lines + shift_jis(c.said))) << c.setting;
         EXPECT_EQ(result.err, console(shift_jis(c.said_on_error_stream))) << c.setting;
         EXPECT_EQ(scratch.read("a.LOG"), c.log_holds) << c.setting;
         EXPECT_EQ(scratch.exists("a.SAV") ? scratch.read("a.SAV") : "", c.backup_holds) << c.setting;
@@ -333,7 +299,7 @@ TEST(Changed, an_input_replaced_or_changed_mid_run_is_not_overwritten)
         int which = static_cast<int>(change);
         EXPECT_EQ(result.status, 255) << which;
         EXPECT_EQ(result.err, console(shift_jis("  a.LOGは実行中に変更されたので置き換えていません。\r\n")));
-        EXPECT_TRUE(scratch.read("a.LOG") == now) << which;
+        EXPECT_TRUE(same_bytes(scratch.read("a.LOG"), now)) << which;
         EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"}) << which;
         if (change == Change::made_private) {
             EXPECT_EQ(mode_of(scratch.work() / "a.LOG"), 0600u);
@@ -363,7 +329,7 @@ TEST(Changed, a_work_file_replaced_mid_run_is_not_placed)
     RunResult result = running.finish();
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, console(shift_jis("  作業ファイルが実行中に別のファイルに置き換えられました。\r\n  a.LOGは変更していません。\r\n")));
-    EXPECT_TRUE(scratch.read("a.LOG") == text);
+    EXPECT_TRUE(same_bytes(scratch.read("a.LOG"), text));
     EXPECT_FALSE(scratch.exists("a.SAV"));
     // The other file is not TEKO's to remove.
     EXPECT_EQ(scratch.read(hidden), other);
@@ -389,7 +355,8 @@ TEST(Lock, a_second_run_on_the_same_log_is_refused_and_one_on_another_log_goes_o
         if (c.refused) {
             EXPECT_EQ(second.status, 1) << c.name;
             EXPECT_EQ(second.out, "");
-            EXPECT_EQ(second.err, console(c.name + shift_jis("は別の TEKO が処理中なので処理できません。\r\n")));
+            EXPECT_EQ(second.err, console(c.name + shift_jis("は他のプログラムが開いているかロックしているので処理できません。\r\n"
+                                                             "  そのプログラムを閉じてから、もう一度実行して下さい。\r\n")));
             EXPECT_FALSE(scratch.exists(fs::path(c.name).replace_extension(".SAV"))) << c.name;
         } else {
             EXPECT_EQ(second.status, 0) << c.name;
@@ -397,8 +364,8 @@ TEST(Lock, a_second_run_on_the_same_log_is_refused_and_one_on_another_log_goes_o
         }
         RunResult result = first.finish();
         EXPECT_EQ(result.status, 0) << c.name;
-        EXPECT_TRUE(scratch.read("a.LOG") == busy_filtered()) << c.name;
-        EXPECT_TRUE(scratch.read("a.SAV") == text) << c.name;
+        EXPECT_TRUE(same_bytes(scratch.read("a.LOG"), busy_filtered())) << c.name;
+        EXPECT_TRUE(same_bytes(scratch.read("a.SAV"), text)) << c.name;
     }
 }
 
@@ -449,7 +416,7 @@ TEST(Owner, the_new_file_has_the_input_owner_group_and_attributes_all_through_th
             EXPECT_STREQ(value, "BBS") << path;
         }
     }
-    EXPECT_TRUE(scratch.read("a.SAV") == text);
+    EXPECT_TRUE(same_bytes(scratch.read("a.SAV"), text));
     if (!with_acl || !with_attribute)
         GTEST_SKIP() << "owner, group and mode checked; no ACL or no user attribute on this file system";
 }

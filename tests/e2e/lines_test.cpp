@@ -11,13 +11,6 @@
 namespace teko::e2e {
 namespace {
 
-std::string report_line(int number, const std::string& excerpt)
-{
-    std::string digits = std::to_string(number);
-    return std::string(5 - digits.size(), ' ') + digits + ": " + excerpt + std::string(70 - excerpt.size(), ' ') +
-           "\r\n";
-}
-
 std::string summary(int count)
 {
     return shift_jis("\r\n  " + std::to_string(count) + " 行が一致し削除しました。\r\n");
@@ -89,7 +82,10 @@ TEST(Lines, long_lines_and_long_pattern_files_are_handled_whole)
             EXPECT_EQ(scratch.read("a.SAV"), c.input) << c.name;
         else
             EXPECT_FALSE(scratch.exists("a.SAV")) << c.name;
-        EXPECT_FALSE(scratch.exists("teko.out")) << c.name;
+        std::set<std::string> left = {"a.LOG"};
+        if (c.out != nothing_deleted)
+            left.insert("a.SAV");
+        EXPECT_EQ(names_in(scratch.work()), left) << c.name;
     }
 }
 
@@ -138,7 +134,10 @@ TEST(Lossless, the_cleaned_file_is_the_log_without_its_deleted_lines)
         if (c.out != nothing_deleted) {
             EXPECT_EQ(scratch.read("a.SAV"), c.input) << c.name;
         }
-        EXPECT_FALSE(scratch.exists("teko.out")) << c.name;
+        std::set<std::string> left = {"a.LOG"};
+        if (c.out != nothing_deleted)
+            left.insert("a.SAV");
+        EXPECT_EQ(names_in(scratch.work()), left) << c.name;
     }
 }
 

@@ -13,12 +13,6 @@ namespace {
 
 const std::string nothing_deleted = "\r\n  削除対象行はありませんでした。\r\n";
 
-std::string report_line(const std::string& number, const std::string& excerpt)
-{
-    return std::string(5 - number.size(), ' ') + number + ": " + excerpt + std::string(70 - excerpt.size(), ' ') +
-           "\r\n";
-}
-
 // True when the file holds `head` followed by `fill` up to `size` bytes,
 // read piece by piece so the test never holds the whole file.
 bool holds_line(const fs::path& path, const std::string& head, char fill, std::size_t size)
@@ -82,10 +76,10 @@ TEST(OddInput, lines_of_32_MiB_go_or_stay_whole_in_small_memory)
 
     // The prompt line is deleted whole and the long last line kept whole.
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, console(report_line("1", head + std::string(65, 'x')) + shift_jis("\r\n  1 行が一致し削除しました。\r\n")));
+    EXPECT_EQ(result.out, console(report_line(1, head + std::string(65, 'x')) + shift_jis("\r\n  1 行が一致し削除しました。\r\n")));
     EXPECT_EQ(fs::file_size(scratch.work() / "big.SAV"), 2 * half + 2);
     EXPECT_TRUE(holds_line(scratch.work() / "big.LOG", std::string(), 'y', half));
-    EXPECT_FALSE(scratch.exists("teko.out"));
+    EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"big.LOG", "big.SAV", "small.LOG"}));
 }
 
 TEST(OddInput, nothing_to_read_leaves_the_input_alone)
@@ -113,7 +107,7 @@ TEST(OddInput, nothing_to_read_leaves_the_input_alone)
         EXPECT_EQ(result.out, console(shift_jis(nothing_deleted))) << c.name;
         EXPECT_EQ(result.err, console(shift_jis(c.warning))) << c.name;
         EXPECT_EQ(scratch.read("a.LOG"), c.input) << c.name;
-        EXPECT_FALSE(scratch.exists("teko.out")) << c.name;
+        EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"}) << c.name;
         EXPECT_FALSE(scratch.exists("a.SAV")) << c.name;
     }
 }
@@ -142,11 +136,11 @@ TEST(PatternFile, of_ten_thousand_lines)
     const std::string input = "p00000 first\r\np00049\r\np00050 past the old limit\r\np09999\r\n>next\r\n";
     const Case cases[] = {
         {"ten thousand entries: every one counts", entries, input,
-         report_line("1", "p00000 first") + report_line("2", "p00049") + report_line("3", "p00050 past the old limit") +
-             report_line("4", "p09999") + shift_jis("\r\n  4 行が一致し削除しました。\r\n"),
+         report_line(1, "p00000 first") + report_line(2, "p00049") + report_line(3, "p00050 past the old limit") +
+             report_line(4, "p09999") + shift_jis("\r\n  4 行が一致し削除しました。\r\n"),
          ">next\r\n"},
         {"comments are no entries", comments + ">next", input,
-         report_line("5", ">next") + shift_jis("\r\n  1 行が一致し削除しました。\r\n"),
+         report_line(5, ">next") + shift_jis("\r\n  1 行が一致し削除しました。\r\n"),
          "p00000 first\r\np00049\r\np00050 past the old limit\r\np09999\r\n"},
     };
     for (const Case& c : cases) {

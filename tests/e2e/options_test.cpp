@@ -14,9 +14,6 @@
 namespace teko::e2e {
 namespace {
 
-const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
-const std::string filtered = "first\r\nlast\r\n";
-const std::string report_lines = "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n";
 const std::string summary = shift_jis("\r\n  2 行が一致し削除しました。\r\n");
 
 TEST(Options, version_is_one_line_with_status_0)
@@ -75,7 +72,7 @@ TEST(Options, a_usage_error_is_said_on_standard_error_and_nothing_is_done)
         EXPECT_EQ(result.err, console(c.said)) << testing::PrintToString(c.arguments);
         EXPECT_EQ(scratch.read("a.LOG"), log_text);
         EXPECT_EQ(scratch.read("b.LOG"), log_text);
-        EXPECT_FALSE(scratch.exists("a.SAV") || scratch.exists("b.SAV") || scratch.exists("teko.out"));
+        EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "b.LOG"}));
     }
 }
 
@@ -215,9 +212,13 @@ TEST(PatternFile, too_large_for_memory_is_said_and_nothing_is_done)
 #if defined(TEKO_SANITIZED)
     GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
 #endif
-    // One line of 96 MiB under a limit of 64 MiB, as `ulimit -v 65536` sets.
+    // 96 MiB of entries of a KiB each under a limit of 64 MiB, as `ulimit -v
+    // 65536` sets. (One such entry is refused as too long.)
     Scratch scratch;
-    scratch.write_patterns(std::string(96 << 20, 'x') + "\n");
+    std::string patterns;
+    for (int line = 0; patterns.size() < (96u << 20); ++line)
+        patterns += std::to_string(line) + std::string(1024, 'x') + "\n";
+    scratch.write_patterns(patterns);
     scratch.write("a.LOG", log_text);
     RunResult result = scratch.run({"a.LOG"}, {.address_space_limit = 64L << 20});
     EXPECT_EQ(result.status, 1);
@@ -346,7 +347,7 @@ TEST(StandardInput, is_filtered_to_standard_output_with_the_report_on_standard_e
             std::string summary_said = dry_run ? shift_jis("\r\n  2 行が一致しました。実行すると削除されます。\r\n") : summary;
             EXPECT_EQ(result.err, console(report_lines + summary_said)) << pipe << dry_run;
             EXPECT_EQ(scratch.read("in.LOG"), text);
-            EXPECT_FALSE(scratch.exists("teko.out") || scratch.exists("in.SAV"));
+            EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"in.LOG"}) << pipe << dry_run;
         }
     }
 }

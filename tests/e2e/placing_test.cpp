@@ -18,16 +18,6 @@
 namespace teko::e2e {
 namespace {
 
-const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
-const std::string filtered = "first\r\nlast\r\n";
-
-std::vector<std::string> shim(std::vector<std::string> settings)
-{
-    settings.push_back(std::string("LD_PRELOAD=") + TEKO_CALL_SHIM);
-    settings.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-    return settings;
-}
-
 const std::string named_work_file = "TEKO_SHIM_NO_TMPFILE=1";
 
 std::set<std::string> hidden_in(const fs::path& directory)

@@ -33,7 +33,7 @@ TEST(Help, shown_for_no_name_with_status_1_and_when_asked_for_with_status_0)
         EXPECT_EQ(result.out, console(help_screen("help.sjis", scratch.shown_pattern_file())));
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(scratch.read("a.LOG"), ">next\r\n") << "never touched";
-        EXPECT_FALSE(scratch.exists("teko.out"));
+        EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"});
     }
 }
 
@@ -66,7 +66,7 @@ TEST(Help, never_for_a_name_that_cannot_be_opened_which_is_named_with_the_reason
         if (!c.reason.empty()) {
             EXPECT_EQ(result.err, console(said + shift_jis(c.reason + "）\n"))) << c.name;
         }
-        EXPECT_FALSE(scratch.exists("teko.out"));
+        EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"0416.LOG", "folder", "pipe"})) << c.name;
     }
 }
 
@@ -134,7 +134,7 @@ TEST(Run, sample_log_is_filtered_reported_and_backed_up)
         EXPECT_EQ(result.out, console(fixture(std::string("0416.console.") + (utf8 ? "utf8" : "sjis")))) << c.locale;
         EXPECT_EQ(scratch.read("0416.LOG"), fixture("0416.filtered"));
         EXPECT_EQ(scratch.read("0416.SAV"), sample_log);
-        EXPECT_FALSE(scratch.exists("teko.out"));
+        EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"0416.LOG", "0416.SAV"})) << c.locale;
     }
 }
 
@@ -196,7 +196,7 @@ TEST(Run, nothing_to_delete_leaves_every_file_as_it_was)
     EXPECT_EQ(result.out, console(shift_jis("\r\n  削除対象行はありませんでした。\r\n")));
     EXPECT_EQ(scratch.read("a.LOG"), "no prompt here\n");
     EXPECT_EQ(scratch.read("a.SAV"), "an older backup\n");
-    EXPECT_FALSE(scratch.exists("teko.out"));
+    EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV"}));
 }
 
 TEST(PatternFile, missing_one_is_named_with_the_reason_and_nothing_is_touched)

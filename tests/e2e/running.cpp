@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -198,19 +199,35 @@ void Running::close_output()
 
 RunResult Running::finish()
 {
-    read_at_least(static_cast<std::size_t>(-1));
-    close_output();
+    // Both streams at once: a program that fills the one not being read
+    // would wait on it for ever, and the test with it.
     RunResult result;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(err_fd_, buffer, sizeof buffer)) != 0;) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
+    char buffer[65536];
+    while (out_fd_ >= 0 || err_fd_ >= 0) {
+        pollfd streams[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
+        if (poll(streams, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
             break;
-        result.err.append(buffer, static_cast<std::size_t>(got));
+        }
+        for (pollfd& stream : streams) {
+            if (stream.fd < 0 || stream.revents == 0)
+                continue;
+            ssize_t got = ::read(stream.fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got > 0) {
+                (stream.fd == out_fd_ ? out_ : result.err).append(buffer, static_cast<std::size_t>(got));
+                continue;
+            }
+            if (stream.fd == out_fd_) {
+                close_output();
+            } else {
+                close(err_fd_);
+                err_fd_ = -1;
+            }
+        }
     }
-    close(err_fd_);
-    err_fd_ = -1;
     int wait_status = 0;
     while (waitpid(child_, &wait_status, 0) < 0 && errno == EINTR) {
     }

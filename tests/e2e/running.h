@@ -34,7 +34,8 @@ public:
     // Closes the test's end of standard output, as a pager that quits would.
     void close_output();
 
-    // Reads the rest of standard output and waits for the program to end.
+    // Reads the rest of standard output and standard error, and waits for
+    // the program to end.
     RunResult finish();
 
     // The program's peak resident memory in KiB, known after finish() when

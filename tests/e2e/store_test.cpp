@@ -12,17 +12,7 @@
 namespace teko::e2e {
 namespace {
 
-const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
-const std::string filtered = "first\r\nlast\r\n";
 const std::string plain_text = "nothing to delete\r\n";
-const std::string report_lines = "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n";
-const std::string cleaned = report_lines + shift_jis("\r\n  2 行が一致し削除しました。\r\n");
-const std::string untouched = shift_jis("\r\n  削除対象行はありませんでした。\r\n");
-
-std::string header(const std::string& name)
-{
-    return name + ":\r\n";
-}
 
 // A name that cannot be opened, said on standard error with the reason.
 std::string cannot_open_because(const std::string& name, const std::string& reason)
@@ -58,7 +48,13 @@ TEST(Store, each_name_is_cleaned_in_turn_under_its_header)
                 EXPECT_EQ(scratch.read(backup), log_text) << name;
             }
         }
-        EXPECT_FALSE(scratch.exists("teko.out"));
+        std::set<std::string> left;
+        for (const std::string& name : c.names) {
+            left.insert(name);
+            if (name != "plain.LOG")
+                left.insert(name.substr(0, name.find('.')) + ".SAV");
+        }
+        EXPECT_EQ(names_in(scratch.work()), left);
     }
 }
 
@@ -87,7 +83,7 @@ TEST(Store, a_name_that_cannot_be_opened_is_said_and_the_next_goes_on)
         }
         EXPECT_EQ(scratch.read("a.LOG"), filtered);
         EXPECT_EQ(scratch.read("c.LOG"), filtered);
-        EXPECT_FALSE(scratch.exists("teko.out"));
+        EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV", "c.LOG", "c.SAV", "folder", "pipe"})) << missing;
     }
 }
 
@@ -148,9 +144,18 @@ TEST(Store, exit_status_is_1_for_any_failure_then_255_for_any_unplaced_file)
             if (*kind == 'k')
                 scratch.write(stem + ".SAV", "older backup\r\n");
         }
+        // Cleaned logs and old backups have their backups; the others none.
+        std::set<std::string> left;
+        for (std::size_t at = 0; at < names.size(); ++at) {
+            char kind = kinds[at];
+            if (kind != 'm')
+                left.insert(names[at]);
+            if (kind == 'c' || kind == 'k')
+                left.insert(std::to_string(at) + kind + ".SAV");
+        }
         RunResult result = scratch.run(names);
         EXPECT_EQ(result.status, status) << kinds;
-        EXPECT_FALSE(scratch.exists("teko.out")) << kinds;
+        EXPECT_EQ(names_in(scratch.work()), left) << kinds;
     }
 }
 

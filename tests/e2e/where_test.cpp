@@ -19,8 +19,6 @@
 namespace teko::e2e {
 namespace {
 
-const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
-const std::string filtered = "first\r\nlast\r\n";
 
 // The user nobody: runs as another user than the owner of the scratch tree.
 constexpr int other_user = 65534;

@@ -18,60 +18,6 @@
 namespace teko::e2e {
 namespace {
 
-const std::string log_text = "first\r\n>next\r\n\r\nlast\r\n";
-const std::string filtered = "first\r\nlast\r\n";
-const std::string report_lines = "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n";
-const std::string cleaned = report_lines + shift_jis("\r\n  2 行が一致し削除しました。\r\n");
-const std::string untouched = shift_jis("\r\n  削除対象行はありませんでした。\r\n");
-
-// A log whose report fills the pipe long before its end, so that the
-// program can be held in its line loop while earlier runs wait.
-constexpr int busy_prompts = 40000;
-const std::string busy_kept = std::string(100, 'k') + "\r\n";
-constexpr std::size_t output_mid_run = 1 << 20;
-
-std::string busy_log()
-{
-    std::string text;
-    for (int i = 0; i < busy_prompts; ++i)
-        text += ">next\r\n\r\n" + busy_kept;
-    return text;
-}
-
-std::string busy_filtered()
-{
-    std::string text;
-    for (int i = 0; i < busy_prompts; ++i)
-        text += busy_kept;
-    return text;
-}
-
-std::string header(const std::string& name)
-{
-    return name + ":\r\n";
-}
-
-std::string backup_of(const std::string& name)
-{
-    return name.substr(0, name.rfind('.')) + ".SAV";
-}
-
-std::vector<std::string> shim(std::vector<std::string> settings)
-{
-    settings.push_back(std::string("LD_PRELOAD=") + TEKO_CALL_SHIM);
-    // A sanitized program would refuse a library loaded before its runtime.
-    settings.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-    return settings;
-}
-
-std::set<std::string> hidden_work_files(const std::set<std::string>& names)
-{
-    std::set<std::string> found;
-    for (const std::string& name : names)
-        if (name.rfind(".teko-", 0) == 0)
-            found.insert(name);
-    return found;
-}
 
 // The lines of the shim's log of calls.
 std::vector<std::string> calls_in(const fs::path& log)
@@ -178,8 +124,8 @@ TEST(Window, an_input_changed_while_its_placing_waits_keeps_its_new_text)
     EXPECT_EQ(scratch.read("a.LOG"), log_text + "added\r\n");
     EXPECT_EQ(scratch.read("b.LOG"), filtered);
     EXPECT_EQ(scratch.read("b.SAV"), log_text);
-    EXPECT_EQ(scratch.read("busy.LOG"), busy_filtered());
-    EXPECT_EQ(scratch.read("busy.SAV"), busy);
+    EXPECT_TRUE(same_bytes(scratch.read("busy.LOG"), busy_filtered()));
+    EXPECT_TRUE(same_bytes(scratch.read("busy.SAV"), busy));
     EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "b.LOG", "b.SAV", "busy.LOG", "busy.SAV"}));
 }
 
@@ -204,7 +150,7 @@ TEST(Window, a_console_that_fails_places_the_runs_whose_summary_was_written_and_
         EXPECT_EQ(scratch.read(name), filtered) << name;
         EXPECT_EQ(scratch.read(backup_of(name)), log_text) << name;
     }
-    EXPECT_EQ(scratch.read("busy.LOG"), busy);
+    EXPECT_TRUE(same_bytes(scratch.read("busy.LOG"), busy));
     EXPECT_EQ(scratch.read("later.LOG"), log_text);
     EXPECT_EQ(names_in(scratch.work()),
               (std::set<std::string>{"a.LOG", "a.SAV", "b.LOG", "b.SAV", "busy.LOG", "later.LOG"}));
@@ -339,8 +285,8 @@ TEST(Window, is_bounded_by_its_count_of_logs_its_bytes_and_the_open_file_limit)
             syncs += line == directory;
         EXPECT_EQ(syncs, c.windows) << c.what;
         for (const std::string& name : names) {
-            EXPECT_TRUE(scratch.read(name) == *c.text_filtered) << c.what << ": " << name;
-            EXPECT_TRUE(scratch.read(backup_of(name)) == *c.text) << c.what << ": " << name;
+            EXPECT_TRUE(same_bytes(scratch.read(name), *c.text_filtered)) << c.what << ": " << name;
+            EXPECT_TRUE(same_bytes(scratch.read(backup_of(name)), *c.text)) << c.what << ": " << name;
         }
     }
 }
@@ -452,7 +398,7 @@ TEST(Window, an_interrupt_while_runs_wait_removes_every_work_file_and_places_not
         EXPECT_EQ(result.signal, signal);
         EXPECT_EQ(scratch.read("a.LOG"), log_text) << signal;
         EXPECT_EQ(scratch.read("b.LOG"), log_text) << signal;
-        EXPECT_EQ(scratch.read("busy.LOG"), busy) << signal;
+        EXPECT_TRUE(same_bytes(scratch.read("busy.LOG"), busy)) << signal;
         EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "b.LOG", "busy.LOG"})) << signal;
     }
 }

@@ -10,8 +10,17 @@
 //   TEKO_SHIM_UNLINK_FAILS=a,b*    unlinkat of these existing names (b*: names that begin with b) fails with EIO
 //   TEKO_SHIM_FSYNC_FAILS=what     fsync of a file (what=file) or of a directory (what=directory) fails with EIO
 //   TEKO_SHIM_SAME_ENTRY=b=a       the name b is the entry a, as in a directory that ignores case
+//   TEKO_SHIM_READ_FAILS=a,b*      read of a file so named fails with EIO, from the offset below on
+//   TEKO_SHIM_READ_FAILS_FROM=n    ... at file offset n or later (default 0), or at the file's end (n=end)
+//   TEKO_SHIM_WRITE_FAILS=a,b*     write to a file so named fails with ENOSPC, as on a full disk, ...
+//   TEKO_SHIM_WRITE_FAILS_FROM=n   ... once it would reach file offset n (default 0): the bytes before n are written
+//   TEKO_SHIM_CLOSE_FAILS=a,b*     close of a file so named closes it and then says EIO, as NFS may
+//   TEKO_SHIM_FSTAT_FAILS=a,b*     fstat of a file so named fails with EIO
+// (a,b*: the last part of the name the descriptor was opened under, or,
+// for an unnamed file, "#<inode> (deleted)" as /proc shows it)
 //   TEKO_SHIM_LOG=path             one line per call below
 //   TEKO_SHIM_KILL_AFTER=n         SIGKILL right after the n-th of the calls below returns
+//   TEKO_SHIM_NO_LOCKS=1           flock and the lock commands of fcntl fail with ENOLCK, as on NFS without its lock service
 // Another program at the worst moment, once each (a shell command, run in the
 // program's directory with TEKO_SHIM_FROM and TEKO_SHIM_TO set to the names
 // of the call):
@@ -90,6 +99,24 @@ std::string fd_path(int fd)
     return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "?";
 }
 
+// The last part of the name `fd` was opened under, for the settings that
+// name files by it.
+std::string fd_name(int fd)
+{
+    std::string path = fd_path(fd);
+    return path.substr(path.rfind('/') + 1);
+}
+
+bool fd_listed(const char* variable, int fd)
+{
+    if (std::getenv(variable) == nullptr)
+        return false;
+    int saved = errno;
+    bool found = listed(variable, fd_name(fd).c_str());
+    errno = saved;
+    return found;
+}
+
 void log_call(const std::string& line)
 {
     const char* path = std::getenv("TEKO_SHIM_LOG");
@@ -133,6 +160,28 @@ template <typename Function>
 Function next(const char* name)
 {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+int real_fstat(int fd, struct stat* status)
+{
+    return next<int (*)(int, struct stat*)>("fstat64")(fd, status);
+}
+
+// Whether a read at `fd`'s offset now is one TEKO_SHIM_READ_FAILS_FROM
+// makes fail.
+bool read_fails_here(int fd)
+{
+    const char* from = std::getenv("TEKO_SHIM_READ_FAILS_FROM");
+    off_t offset = lseek(fd, 0, SEEK_CUR);
+    if (from == nullptr)
+        return true;
+    if (offset < 0)
+        return false;
+    if (std::strcmp(from, "end") == 0) {
+        struct stat status;
+        return real_fstat(fd, &status) == 0 && offset >= status.st_size;
+    }
+    return offset >= std::atoll(from);
 }
 
 bool hidden(const char* name)
@@ -388,12 +437,58 @@ int stat64(const char* path, struct stat64* status)
     return next<int (*)(const char*, struct stat64*)>("stat64")(mapped.c_str(), status);
 }
 
+ssize_t read(int fd, void* buffer, size_t size)
+{
+    if (fd_listed("TEKO_SHIM_READ_FAILS", fd) && read_fails_here(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return next<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, size);
+}
+
+ssize_t write(int fd, const void* data, size_t size)
+{
+    if (fd_listed("TEKO_SHIM_WRITE_FAILS", fd)) {
+        const char* from = std::getenv("TEKO_SHIM_WRITE_FAILS_FROM");
+        off_t room = (from == nullptr ? 0 : std::atoll(from)) - lseek(fd, 0, SEEK_CUR);
+        if (room <= 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        if (static_cast<size_t>(room) < size)
+            size = static_cast<size_t>(room);
+    }
+    return next<ssize_t (*)(int, const void*, size_t)>("write")(fd, data, size);
+}
+
+// Linux closes the descriptor whatever close reports.
+int close(int fd)
+{
+    bool fails = fd_listed("TEKO_SHIM_CLOSE_FAILS", fd);
+    int result = next<int (*)(int)>("close")(fd);
+    if (fails && result == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return result;
+}
+
+// Built with 64-bit file offsets, as the program is: this is fstat64.
+int fstat(int fd, struct stat* status)
+{
+    if (fd_listed("TEKO_SHIM_FSTAT_FAILS", fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return real_fstat(fd, status);
+}
+
 int fsync(int fd)
 {
     log_call("fsync " + fd_path(fd));
     const char* fails = std::getenv("TEKO_SHIM_FSYNC_FAILS");
     struct stat status;
-    if (fails != nullptr && fstat(fd, &status) == 0 &&
+    if (fails != nullptr && real_fstat(fd, &status) == 0 &&
         std::string(fails) == (S_ISDIR(status.st_mode) ? "directory" : "file")) {
         errno = EIO;
         return -1;
@@ -431,9 +526,34 @@ int fchmod(int fd, mode_t mode)
 
 int flock(int fd, int operation)
 {
+    if (std::getenv("TEKO_SHIM_NO_LOCKS") != nullptr) {
+        errno = ENOLCK;
+        return -1;
+    }
     int result = next<int (*)(int, int)>("flock")(fd, operation);
     after_call();
     return result;
+}
+
+// The lock commands fail under TEKO_SHIM_NO_LOCKS; every other command goes
+// through with its argument, an int or a pointer, passed on as a word. The C
+// library's header names this fcntl64 where it has that, as the program's
+// calls do.
+int fcntl(int fd, int command, ...)
+{
+    va_list arguments;
+    va_start(arguments, command);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    bool lock = command == F_SETLK || command == F_SETLKW || command == F_GETLK || command == F_OFD_SETLK ||
+                command == F_OFD_SETLKW || command == F_OFD_GETLK;
+    if (lock && std::getenv("TEKO_SHIM_NO_LOCKS") != nullptr) {
+        errno = ENOLCK;
+        return -1;
+    }
+    using Fcntl = int (*)(int, int, ...);
+    static Fcntl real = next<Fcntl>("fcntl64") != nullptr ? next<Fcntl>("fcntl64") : next<Fcntl>("fcntl");
+    return real(fd, command, argument);
 }
 
 }  // extern "C"

@@ -85,7 +85,7 @@ TEST(Console, every_program_text_has_a_shift_jis_form)
         nothing_deleted_text,      deleted_count_text,      read_failure_text,         open_failure_text,
         carriage_returns_only_text, input_unchanged_text,    input_at_backup_text,      both_in_place_text,
         output_is_file_text,       errors_into_file_text,   input_is_own_backup_text,  rename_input_text,
-        input_busy_text,           lock_failure_text,       input_read_failure_text,   work_create_failure_text,
+        input_locked_text,         lock_failure_text,       input_read_failure_text,   work_create_failure_text,
         owner_not_kept_text,       write_failure_text,      console_failure_text,      remove_failure_text,
         input_changed_text,        backup_exists_text,      move_backup_text,          backup_failure_text,
         work_replaced_text,        placing_failure_text,    other_file_kept_text,      directory_sync_failure_text,

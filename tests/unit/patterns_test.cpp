@@ -147,6 +147,40 @@ TEST_F(PatternFile, saved_as_utf8_each_entry_also_gets_its_cp932_form)
     }
 }
 
+TEST_F(PatternFile, utf16_is_read_a_piece_at_a_time_with_pairs_across_pieces)
+{
+    // A file is read in pieces of 4096 bytes from the text's start: U+1F600
+    // as its two halves on either side of the first piece's end, with the
+    // mark and without it.
+    auto little_endian = [](const std::u16string& text) {
+        std::string bytes;
+        for (char16_t unit : text)
+            bytes += std::string{static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+        return bytes;
+    };
+    const std::u16string pair = u"\U0001F600";
+    const std::string face = "\xF0\x9F\x98\x80";
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<std::string> entries;
+        bool unmarked;
+    };
+    const Case cases[] = {
+        {"with the mark", "\xFF\xFE" + little_endian(std::u16string(2047, u'x') + pair + u"\r\n>next\r\n"),
+         {std::string(2047, 'x') + face, ">next"}, false},
+        {"without it", little_endian(u";c\n" + std::u16string(2044, u'x') + pair + u"\n>next"),
+         {std::string(2044, 'x') + face, ">next"}, true},
+    };
+    for (const Case& c : cases) {
+        write("teko.cfg", c.file);
+        MemoryRun run;
+        ASSERT_TRUE(load_patterns(run.state, program)) << c.what;
+        EXPECT_EQ(run.state.patterns.entries, c.entries) << c.what;
+        EXPECT_EQ(run.errors().empty(), !c.unmarked) << c.what << run.errors();
+    }
+}
+
 TEST_F(PatternFile, the_entries_given_a_second_form_are_kept_to_be_listed)
 {
     write("teko.cfg", ">next\n続き\n한글\n\x91\xb1\n");

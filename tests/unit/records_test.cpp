@@ -38,6 +38,10 @@ const std::vector<FilterCase> filter_cases = {
     {"blank_at_start_or_after_kept_line_stays", {">next"}, "\na\n\n", "\na\n\n", ""},
     {"prefix_match_only_at_the_start", {">next"}, ">nextpage\nx>next\n>nex\n", "x>next\n>nex\n",
      oracle_report_line(1, ">nextpage")},
+    // A kept line ends what a match began, whichever way it is told apart:
+    // by its first byte, or (among many entries) by its first four.
+    {"a_kept_line_between_a_match_and_a_blank_keeps_the_blank", {">next"}, ">next\nkept\n\n>next\n>nope\n\n",
+     "kept\n\n>nope\n\n", oracle_report_line(1, ">next") + oracle_report_line(4, ">next")},
     {"blank_after_blank_deletion_is_tested_normally", {">next"}, ">next\n\n\n>next\n", "\n",
      oracle_report_line(1, ">next") + oracle_report_line(2, "") + oracle_report_line(4, ">next")},
     {"spaces_and_case_count", {"  >next", "ABC"}, ">next\n  >next\nabc\nABCD\n", ">next\nabc\n",
@@ -59,6 +63,10 @@ const std::vector<FilterCase> filter_cases = {
      "a\rb\r\n\rx\r\r", oracle_report_line(2, ">next") + oracle_report_line(3, "")},
     {"carriage_returns_are_no_part_of_the_match", {">next"}, ">ne\rxt page\r\n>n\r\rext\n>nex\r\n",
      ">nex\r\n", oracle_report_line(1, ">next page") + oracle_report_line(2, ">next")},
+    {"carriage_returns_in_each_of_the_first_four_bytes_are_passed_over", {"abcd"},
+     "\rabcd\na\rbcd\nab\rcd\nabc\rd\nabcd\r\nabc\r\n", "abc\r\n",
+     oracle_report_line(1, "abcd") + oracle_report_line(2, "abcd") + oracle_report_line(3, "abcd") +
+         oracle_report_line(4, "abcd") + oracle_report_line(5, "abcd")},
     {"carriage_returns_past_the_entry_are_left_out_of_the_report", {">next"},
      ">next pa\rge\r\n>next" + std::string(60, 'y') + "\r\r" + std::string(20, 'z') + "\r\nkept\r\n", "kept\r\n",
      oracle_report_line(1, ">next page") + oracle_report_line(2, ">next" + std::string(60, 'y') + std::string(5, 'z'))},
@@ -137,6 +145,30 @@ TEST_P(FilterCases, keeps_deletes_and_reports)
     }
 }
 
+// The same cases among many entries, where the loop's quick tests and the
+// matcher's index decide in place of a comparison with each: decoys that
+// share an entry's first one, two or three bytes and begin no line.
+TEST_P(FilterCases, decide_alike_among_many_entries_with_decoys)
+{
+    const FilterCase& c = GetParam();
+    std::vector<std::string> entries = c.entries;
+    for (const char* decoy : {"\x01one", "\x01two", "\x02three", "\x03four", "\x04five"})
+        entries.push_back(decoy);
+    for (const std::string& entry : c.entries)
+        for (std::size_t shared = 1; shared <= 3 && shared <= entry.size(); ++shared)
+            entries.push_back(entry.substr(0, shared) + "\x01\x02" + std::to_string(shared));
+    test::FilterOutcome expected = test::oracle_filter(c.input, entries);
+    ASSERT_EQ(expected.work, c.work) << "a decoy matches a line";
+    ASSERT_EQ(expected.console, c.console) << "a decoy matches a line";
+    for (std::size_t block_size : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, reader_block_size}) {
+        test::FilterOutcome outcome = run_filter_in_memory(entries, c.input, block_size, 5);
+        EXPECT_EQ(outcome.work, c.work) << "block size " << block_size;
+        EXPECT_EQ(outcome.console, c.console) << "block size " << block_size;
+        EXPECT_EQ(outcome.deleted, expected.deleted) << "block size " << block_size;
+        EXPECT_EQ(outcome.lines, expected.lines) << "block size " << block_size;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FilterRecords, FilterCases, testing::ValuesIn(filter_cases),
                          [](const testing::TestParamInfo<FilterCase>& info) { return info.param.name; });
 
@@ -168,6 +200,30 @@ TEST(FilterRecords, a_byte_order_mark_before_the_first_line_is_no_part_of_it_and
             EXPECT_EQ(outcome.work, c.work) << c.name << ", block size " << block_size;
             EXPECT_EQ(outcome.console, c.console) << c.name << ", block size " << block_size;
         }
+    }
+}
+
+// A record makes room for a few runs of CRs at first and more only for a line
+// that has them: lines with a CR between every two bytes over the length of
+// a long entry, each kept or deleted, come out as they went in.
+TEST(FilterRecords, lines_with_more_runs_of_crs_than_the_first_room_are_kept_whole)
+{
+    const std::string entry = ">" + std::string(150, 'a');
+    auto with_crs = [](const std::string& text, const std::string& between) {
+        std::string line;
+        for (char byte : text)
+            line += std::string(1, byte) + between;
+        return line;
+    };
+    const std::string matching = with_crs(entry + "zz", "\r");
+    const std::string near_miss = with_crs(">" + std::string(149, 'a') + "b", "\r\r");
+    const std::string input = "first\r\n" + matching + "\n\r\n" + near_miss + "\r\n" + with_crs("kept", "\r") + "\n";
+    test::FilterOutcome expected = test::oracle_filter(input, {entry});
+    ASSERT_EQ(expected.deleted, 2u);
+    for (std::size_t block_size : {std::size_t{1}, std::size_t{7}, reader_block_size}) {
+        test::FilterOutcome outcome = run_filter_in_memory({entry}, input, block_size, 5);
+        EXPECT_EQ(outcome.work, expected.work) << "block size " << block_size;
+        EXPECT_EQ(outcome.console, expected.console) << "block size " << block_size;
     }
 }
 
