@@ -79,7 +79,8 @@ Outcome finish_dry_run(RunState& state, const RunFiles& files, std::uint64_t del
     if (platform::path_identity(backup_name.c_str(), found)) {
         console_warn(state.console, backup_exists_text, {SystemName{backup_name}});
         console_warn(state.console, would_keep_text, {SystemName{input_name}});
-        console_warn(state.console, numbered_hint_text);
+        if (!files.backup_numbered)
+            console_warn(state.console, numbered_hint_text);
         return Outcome::not_placed;
     }
     if (among(changes.backups, backup_name)) {

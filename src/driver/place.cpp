@@ -112,7 +112,8 @@ Outcome say_placing(Console& console, const RunFiles& files, const platform::Pla
         if (files.unlocked)
             console_warn(console, no_locks_text, {input});
         console_warn(console, move_backup_text, {backup});
-        console_warn(console, numbered_hint_text);
+        if (!files.backup_numbered)
+            console_warn(console, numbered_hint_text);
         return Outcome::not_placed;
     case platform::PlaceStep::backup_failed:
         console_warn(console, backup_failure_text, {backup, SystemName{reason}});
