@@ -52,7 +52,13 @@ std::string series_of(std::string_view entry)
 // the placing then moves past the names it meets.
 std::map<std::string, BackupSeriesState>& series_in(CallChanges& changes, const RunFiles& files)
 {
-    auto [found, added] = changes.series.try_emplace(files.work.directory_path);
+    // By the directory itself, however the names of the call reach it
+    // (x.LOG and ./x.TXT).
+    platform::FileIdentity directory;
+    std::string key = platform::path_identity(files.work.directory_path.c_str(), directory)
+                          ? std::to_string(directory.device) + ":" + std::to_string(directory.file)
+                          : files.work.directory_path;
+    auto [found, added] = changes.series.try_emplace(key);
     if (!added)
         return found->second;
     std::vector<std::string> names;

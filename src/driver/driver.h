@@ -39,8 +39,9 @@ struct BackupSeriesState {
 struct CallChanges {
     std::vector<std::string> backups;
     std::vector<std::string> cleaned;
-    // The numbered series of backups, by directory and then by first name,
-    // as listed once and as the runs of the call took their names.
+    // The numbered series of backups, by directory (its identity) and then
+    // by first name, as listed once and as the runs of the call took their
+    // names.
     std::map<std::string, std::map<std::string, BackupSeriesState>> series;
 };
 

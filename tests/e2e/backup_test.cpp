@@ -187,7 +187,8 @@ TEST(Backups, a_dry_run_names_the_numbered_backup_the_real_run_makes_also_for_tw
         scratch.write("x.~1~.SAV", "older\n");
         scratch.write("x.LOG", "log\n>next\n");
         scratch.write("x.TXT", "text\n>next\n");
-        std::vector<std::string> arguments = {"--backup=numbered", "x.LOG", "x.TXT"};
+        // The second by another path to the same directory.
+        std::vector<std::string> arguments = {"--backup=numbered", "x.LOG", "./x.TXT"};
         if (quiet)
             arguments.insert(arguments.begin(), "-q");
         std::vector<std::string> dry = arguments;
@@ -200,7 +201,7 @@ TEST(Backups, a_dry_run_names_the_numbered_backup_the_real_run_makes_also_for_tw
             return log + ":\n" + report + shift_jis("\n  1 行が一致しました。実行すると削除されます。\n  " + log + "は " +
                                                     backup + " になり、削除後のテキストが " + log + " になります。\n");
         };
-        EXPECT_EQ(predicted.out, console(would("x.LOG", "x.~2~.SAV") + would("x.TXT", "x.~3~.SAV")));
+        EXPECT_EQ(predicted.out, console(would("x.LOG", "x.~2~.SAV") + would("./x.TXT", "./x.~3~.SAV")));
         EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"x.LOG", "x.SAV", "x.TXT", "x.~1~.SAV"}));
 
         // Both wait in one window and are placed together: the second
@@ -211,7 +212,7 @@ TEST(Backups, a_dry_run_names_the_numbered_backup_the_real_run_makes_also_for_tw
         auto made = [&](const std::string& log, const std::string& backup) {
             return log + ":\n" + report + shift_jis(deleted(1) + kept_as(log, backup));
         };
-        EXPECT_EQ(real.out, console(made("x.LOG", "x.~2~.SAV") + made("x.TXT", "x.~3~.SAV")));
+        EXPECT_EQ(real.out, console(made("x.LOG", "x.~2~.SAV") + made("./x.TXT", "./x.~3~.SAV")));
         EXPECT_EQ(scratch.read("x.~2~.SAV"), "log\n>next\n");
         EXPECT_EQ(scratch.read("x.~3~.SAV"), "text\n>next\n");
         EXPECT_EQ(scratch.read("x.LOG"), "log\n");
