@@ -243,6 +243,24 @@ TEST(Backups, with_no_backup_yet_the_two_logs_of_one_series_take_the_first_name_
     EXPECT_EQ(scratch.read("x.~1~.SAV"), "text\n>next\n");
 }
 
+TEST(Backups, two_paths_to_one_directory_count_each_others_numbers)
+{
+    Scratch scratch;
+    scratch.write_patterns(">next\n");
+    fs::create_directory(scratch.work() / "logs");
+    scratch.write("logs/x.SAV", "old\n");
+    scratch.write("logs/x.LOG", "log\n>next\n");
+    scratch.write("logs/x.TXT", "text\n>next\n");
+    RunResult result = scratch.run({"-q", "--backup=numbered", "logs/x.LOG", "./logs/x.TXT"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, console("logs/x.LOG:\n" + shift_jis(deleted(1) + kept_as("logs/x.LOG", "logs/x.~1~.SAV")) +
+                                  "./logs/x.TXT:\n" +
+                                  shift_jis(deleted(1) + kept_as("./logs/x.TXT", "./logs/x.~2~.SAV"))));
+    EXPECT_EQ(scratch.read("logs/x.~1~.SAV"), "log\n>next\n");
+    EXPECT_EQ(scratch.read("logs/x.~2~.SAV"), "text\n>next\n");
+}
+
 TEST(Backups, a_name_a_racing_run_takes_moves_the_backup_to_the_next_number)
 {
     if (windows_program)
