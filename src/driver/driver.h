@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/outcome.h"
+#include "driver/sync_crew.h"
 #include "filter/file_names.h"
 #include "filter/run_state.h"
 #include "platform/platform.h"
@@ -53,6 +54,7 @@ struct PlacingWindow {
     std::uint64_t bytes = 0;    // the work files' sizes together
     std::size_t capacity = 1;   // at most this many runs wait
     Outcome placed = Outcome::done;  // the worst outcome of the runs placed so far
+    SyncCrewHandle crew;        // the threads that sync its runs, made once for the call
 };
 
 // A window as large as the open-file limit allows; of one run, which

@@ -138,6 +138,8 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, Call
         release_files(files);
         return Outcome::failed;
     }
+    // A small log is read in a block no larger than itself.
+    fit_reader_to(state.input_file, files.input.size);
     files.backup_name = backup_name_for(files.input_name);
     if (platform::same_name(files.backup_name, files.input_name)) {
         release_files(files);
@@ -194,7 +196,8 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, Call
         console_warn(state.console, write_failure_text, {SystemName{platform::error_text(-writer_fd)}});
         return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
     }
-    open_text_writer(state.work_file, writer_fd);
+    // No larger a block than the input: its kept lines are no more.
+    open_text_writer(state.work_file, writer_fd, writer_block_for(files.input.size));
     state.work_file.counts.write_back_every = write_back_interval;
     // A large log is written by a second thread while this one filters it,
     // where a second processor can run it.

@@ -19,7 +19,7 @@ namespace teko {
 namespace {
 
 // Leaves nothing of the run before, the files it left open on an error path
-// included: the run's files closed and made new. The rest serves the whole
+// included: the run's files closed and made new, all but their blocks. The rest serves the whole
 // call (the console, the patterns, what was learnt of the machine) and is
 // kept where it is: a new RunState for every name would copy the pattern
 // index, tens of kilobytes, each time.
@@ -28,9 +28,18 @@ void start_run(RunState& state)
     close_text_reader(state.input_file);
     close_text_reader(state.pattern_file);
     close_text_writer(state.work_file);
-    state.input_file = TextReader{};
+    // The blocks serve every run: made once for the call rather than for
+    // each log.
+    TextReader input;
+    input.block = std::move(state.input_file.block);
+    input.breaks = std::move(state.input_file.breaks);
+    input.block_capacity = state.input_file.block_capacity;
+    TextWriter work;
+    work.block = std::move(state.work_file.block);
+    work.block_capacity = state.work_file.block_capacity;
+    state.input_file = std::move(input);
     state.pattern_file = TextReader{};
-    state.work_file = TextWriter{};
+    state.work_file = std::move(work);
 }
 
 // The pattern file of the call, where it is looked for: given, the user's

@@ -7,9 +7,6 @@
 #include "driver/driver.h"
 
 #include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
 
 #include "driver/messages.h"
 #include "filter/file_names.h"
@@ -44,28 +41,12 @@ constexpr std::size_t descriptors_kept = 13;
 // of their own.
 constexpr std::size_t sync_threads = 16;
 
-// Syncs every run's work file, `errors[at]` getting the outcome of run `at`.
+// Syncs every run's work file, `errors[at]` getting the outcome of run `at`,
+// on the threads the window keeps for the call.
 void sync_work_files(PlacingWindow& window, std::vector<int>& errors)
 {
-    std::atomic<std::size_t> next{0};
-    auto sync_next = [&] {
-        for (std::size_t at; (at = next.fetch_add(1, std::memory_order_relaxed)) < window.runs.size();)
-            errors[at] = platform::sync_work_file(window.runs[at].work);
-    };
-    std::vector<std::thread> helpers;
-    std::size_t wanted = std::min(sync_threads, window.runs.size()) - 1;
-    // Where no thread can be started, this one syncs them all.
-    try {
-        while (helpers.size() < wanted)
-            helpers.emplace_back([&] {
-                platform::hold_interrupts_in_this_thread();
-                sync_next();
-            });
-    } catch (const std::system_error&) {
-    }
-    sync_next();
-    for (std::thread& helper : helpers)
-        helper.join();
+    run_on_crew(window.crew, sync_threads, window.runs.size(),
+                [&](std::size_t at) { errors[at] = platform::sync_work_file(window.runs[at].work); });
 }
 
 bool placed_step(platform::PlaceStep step)
@@ -137,6 +118,8 @@ void place_window(RunState& state, PlacingWindow& window)
     // ended, so the first sync finds most of it written and one journal
     // commit serves many runs.
     sync_work_files(window, write_errors);
+    // The interrupting signals wait once for all the placings, not for each.
+    platform::hold_interrupts();
     for (std::size_t at = 0; at < count; ++at) {
         RunFiles& run = window.runs[at];
         if (write_errors[at] != 0) {
@@ -150,6 +133,7 @@ void place_window(RunState& state, PlacingWindow& window)
         results[at] = platform::place_work_file(run.work, run.input_name, run.backup_name, held, run.input, false,
                                                 backup_series(run, first));
     }
+    platform::release_interrupts();
     // Then the names, once per directory: the sync made for the first run
     // placed in a directory covers the later ones there, all placed by then.
     auto placed = [&](std::size_t at) { return write_errors[at] == 0 && placed_step(results[at].step); };

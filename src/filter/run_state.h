@@ -17,7 +17,7 @@ namespace teko {
 // The files of a run are made new for each name given; everything else
 // serves the whole call, so nothing of one run carries over to the next.
 struct RunState {
-    // Files of the run, made new for each name.
+    // Files of the run, made new for each name; their blocks are kept.
     TextReader input_file;
     TextWriter work_file;
     Console console;

@@ -199,6 +199,12 @@ unsigned processors_in_quota(std::string_view cpu_max);
 // that they reach the one doing the run.
 void hold_interrupts_in_this_thread();
 
+// Keeps the interrupting signals waiting in the calling thread from
+// hold_interrupts to the matching release_interrupts, so that a window's
+// placings, each of which holds them, hold them once for all.
+void hold_interrupts();
+void release_interrupts();
+
 // Gives the work file the input's times `input` after its last write and
 // starts writing its data back. 0 or the error.
 int stamp_work_file(WorkFile& work, const FileIdentity& input);

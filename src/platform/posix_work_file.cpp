@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -107,20 +108,31 @@ void catch_interrupts()
 
 // Keeps the interrupting signals waiting while it lives: a name being given
 // or moved is never left half done by them. Per thread: the program's
-// other threads hold them back all their lives.
+// other threads hold them back all their lives. Nested holds (each placing
+// of a window, inside the hold of the whole window) cost nothing.
+thread_local int holds = 0;
+thread_local sigset_t before_holds;
+
+void begin_hold()
+{
+    if (holds++ > 0)
+        return;
+    sigset_t held = interrupt_set();
+    ::pthread_sigmask(SIG_BLOCK, &held, &before_holds);
+}
+
+void end_hold()
+{
+    if (--holds == 0)
+        ::pthread_sigmask(SIG_SETMASK, &before_holds, nullptr);
+}
+
 class SignalsHeld {
 public:
-    SignalsHeld()
-    {
-        sigset_t held = interrupt_set();
-        ::pthread_sigmask(SIG_BLOCK, &held, &before_);
-    }
-    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsHeld() { begin_hold(); }
+    ~SignalsHeld() { end_hold(); }
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t before_;
 };
 
 void arm(const WorkFile& work)
@@ -781,7 +793,9 @@ int create_work_file(const std::string& target, int model, WorkFile& work, Creat
         if (int error = open_run_directory(target, work))
             return error;
     }
-    SignalsHeld held;
+    // Held only where the file gets a name the handler must remove: an
+    // unnamed file leaves nothing behind whenever the process ends.
+    std::optional<SignalsHeld> held;
     int fd = -1;
 #if defined(O_TMPFILE)
     // Unnamed: nothing of it outlives the process until it is placed. Not
@@ -803,6 +817,7 @@ int create_work_file(const std::string& target, int model, WorkFile& work, Creat
         work.fd = fd;
     } else {
         // A fresh hidden name, never one that exists, never through a link.
+        held.emplace();
         for (int attempt = 0; attempt < hidden_name_tries && work.fd < 0; ++attempt) {
             std::string hidden = random_hidden_name();
             fd = ::openat(work.directory, hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -939,10 +954,23 @@ int finish_placing(WorkFile& work, bool sync_now)
 
 int discard_work_file(WorkFile& work)
 {
+    // A run whose files went to the window, or were never made, has nothing.
+    if (work.fd < 0 && work.directory < 0)
+        return 0;
     SignalsHeld held;
     int error = work.fd >= 0 ? remove_work_name(work) : 0;
     close_work(work);
     return error;
+}
+
+void hold_interrupts()
+{
+    begin_hold();
+}
+
+void release_interrupts()
+{
+    end_hold();
 }
 
 void remove_work_files_left()

@@ -1005,6 +1005,8 @@ unsigned usable_processors()
 
 // A console's Ctrl-C comes on a thread of its own here, whatever the others do.
 void hold_interrupts_in_this_thread() {}
+void hold_interrupts() {}
+void release_interrupts() {}
 
 std::size_t open_file_limit()
 {

@@ -71,12 +71,25 @@ void fill_record(TextReader& reader, RecordBuffer& record)
     reader.in_line = !record.line_ends;
 }
 
-void start_reader(TextReader& reader, std::size_t block_size)
+// The smallest block a file is read in: a page.
+constexpr std::size_t smallest_block = 4096;
+
+// Makes the block and its map when the ones there are too small; made when
+// the first refill needs them, so that the size can still be fitted to the
+// file, and kept from one file to the next.
+void make_block(TextReader& reader)
 {
+    if (reader.block && reader.block_capacity >= reader.block_size)
+        return;
     // Not cleared: a small log's block is touched only as far as the log
     // reaches. The map masks whatever lies past the bytes read.
-    reader.block = std::make_unique_for_overwrite<unsigned char[]>(block_size + line_break_slack);
-    reader.breaks = std::make_unique<std::uint64_t[]>(line_break_words(block_size));
+    reader.block = std::make_unique_for_overwrite<unsigned char[]>(reader.block_size + line_break_slack);
+    reader.breaks = std::make_unique<std::uint64_t[]>(line_break_words(reader.block_size));
+    reader.block_capacity = reader.block_size;
+}
+
+void start_reader(TextReader& reader, std::size_t block_size)
+{
     reader.block_size = block_size;
     reader.position = reader.end = 0;
     reader.exhausted = false;
@@ -107,6 +120,9 @@ bool open_text_reader(TextReader& reader, const std::string& path)
     if (fd < 0)
         return false;
     open_text_reader(reader, fd);
+    // Made now, where the size is not known anyway: a file that cannot be
+    // given its block is out of memory at its open, not while it is read.
+    make_block(reader);
     return true;
 }
 
@@ -115,6 +131,13 @@ void open_text_reader(TextReader& reader, int fd)
     reader.fd = fd;
     reader.memory = {};
     start_reader(reader, reader_block_size);
+}
+
+void fit_reader_to(TextReader& reader, std::uint64_t size)
+{
+    std::uint64_t fitted = std::max<std::uint64_t>(size, smallest_block);
+    if (fitted < reader.block_size)
+        reader.block_size = static_cast<std::size_t>(fitted);
 }
 
 void open_memory_reader(TextReader& reader, std::string_view bytes, std::size_t block_size)
@@ -131,6 +154,7 @@ bool refill_block(TextReader& reader)
 {
     if (reader.exhausted)
         return false;
+    make_block(reader);
     long count;
     if (reader.fd >= 0) {
         count = platform::read_some(reader.fd, reader.block.get(), reader.block_size);
@@ -218,8 +242,6 @@ void close_text_reader(TextReader& reader)
         platform::close_file(reader.fd);
     reader.fd = -1;
     reader.in_line = false;
-    reader.block.reset();
-    reader.breaks.reset();
 }
 
 }  // namespace teko

@@ -59,7 +59,8 @@ struct TextReader {
     std::size_t memory_offset = 0;
     std::unique_ptr<unsigned char[]> block;
     std::unique_ptr<std::uint64_t[]> breaks;  // a bit for each LF of block
-    std::size_t block_size = 0;
+    std::size_t block_size = 0;        // bytes a refill asks for
+    std::size_t block_capacity = 0;    // bytes block and breaks are made for: kept from one file to the next
     std::size_t position = 0;          // next byte of block not taken yet
     std::size_t end = 0;               // bytes of block that may be taken
     bool exhausted = false;            // no more refills: end of input or an error
@@ -77,6 +78,12 @@ bool open_text_reader(TextReader& reader, const std::string& path);
 
 // Takes over a descriptor open for reading.
 void open_text_reader(TextReader& reader, int fd);
+
+// Before the first read: a file expected to hold `size` bytes is read in
+// blocks no larger than it (nor than reader_block_size, nor smaller than a
+// page), so that a small log maps no block larger than itself. More bytes
+// than expected are read all the same, a block at a time.
+void fit_reader_to(TextReader& reader, std::uint64_t size);
 
 // Serves `bytes` in refills of `block_size` bytes, as a file would.
 void open_memory_reader(TextReader& reader, std::string_view bytes,
@@ -120,6 +127,7 @@ inline bool has_carriage_returns_only(const TextReader& reader)
     return reader.saw_carriage_return && !reader.saw_line_feed;
 }
 
+// Closes the file; the block is kept for the next file the reader opens.
 void close_text_reader(TextReader& reader);
 
 }  // namespace teko

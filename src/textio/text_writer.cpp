@@ -1,6 +1,7 @@
 // Buffered output with one place that notices failed writes.
 #include "textio/text_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -17,7 +18,11 @@ constexpr unsigned char line_end[2] = {carriage_return, line_feed};
 void start_writer(TextWriter& writer, std::size_t block_size)
 {
     // Not cleared: pages of the buffer cost memory only once output reaches them.
-    writer.block = std::make_unique_for_overwrite<unsigned char[]>(block_size);
+    if (!writer.block || writer.block_capacity < block_size) {
+        writer.block.reset();
+        writer.block = std::make_unique_for_overwrite<unsigned char[]>(block_size);
+        writer.block_capacity = block_size;
+    }
     writer.block_size = block_size;
     writer.used = 0;
     writer.error = 0;
@@ -65,6 +70,12 @@ void open_text_writer(TextWriter& writer, int fd, std::size_t block_size)
     writer.fd = fd;
     writer.memory = nullptr;
     start_writer(writer, block_size);
+}
+
+std::size_t writer_block_for(std::uint64_t size)
+{
+    constexpr std::uint64_t smallest = 4096;
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(size, smallest, writer_block_size));
 }
 
 void open_memory_writer(TextWriter& writer, std::string& sink, std::size_t block_size)
@@ -153,7 +164,6 @@ bool close_text_writer(TextWriter& writer)
         writer.error = close_error;
     writer.fd = -1;
     writer.memory = nullptr;
-    writer.block.reset();
     return writer.error == 0;
 }
 

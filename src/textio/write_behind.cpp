@@ -179,6 +179,7 @@ bool start_write_behind(TextWriter& writer)
     writer.behind = std::move(behind);
     writer.block = std::move(block);
     writer.block_size = block_size;
+    writer.block_capacity = block_size;
     return true;
 }
 

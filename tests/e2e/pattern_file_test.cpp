@@ -213,7 +213,9 @@ TEST(PatternFile, a_long_entry_costs_a_run_about_its_length_and_no_memory_is_a_m
 
     // Below that, each run ends in a message and status 1, leaving the log as
     // it was and nothing else, never in an abort; above it, the log is cleaned.
-    for (long limit = long_least - (4L << 20); limit <= long_least + (1L << 20); limit += 1L << 18) {
+    // Not further down than 3 MiB: there the system's own libraries (the
+    // loader, the console's converter) no longer find room, whatever TEKO does.
+    for (long limit = long_least - (3L << 20); limit <= long_least + (1L << 20); limit += 1L << 18) {
         scratch.write("a.LOG", text);
         fs::remove(scratch.work() / "a.SAV");
         RunResult result = scratch.run({"-q", "a.LOG"}, {.address_space_limit = limit, .environment = environment});

@@ -256,6 +256,55 @@ TEST(Store, more_logs_than_may_be_open_at_once_are_all_cleaned)
     }
 }
 
+// Logs of about `kib` KiB whose lines name the log, a prompt and its blank
+// line every ten lines; `filtered` gets the log without them.
+std::string numbered_log(int log, std::size_t kib, std::string& filtered)
+{
+    std::string text;
+    filtered.clear();
+    for (int line = 0; text.size() < kib * 1024; ++line) {
+        std::string kept = "log " + std::to_string(log) + " line " + std::to_string(line) + " " +
+                           std::string(static_cast<std::size_t>(line % 90), 'x') + "\r\n";
+        text += kept;
+        filtered += kept;
+        if (line % 10 == 9)
+            text += ">next " + std::to_string(line) + "\r\n\r\n";
+    }
+    return text;
+}
+
+// The blocks a run reads and writes in are kept from one log to the next
+// and fitted to each: a small log after a large one, and a large one after
+// a small one, get exactly their own bytes.
+TEST(Store, logs_large_and_small_in_turn_each_get_their_own_bytes)
+{
+    const std::size_t sizes[] = {2, 300, 3, 70, 1, 300, 130};
+    Scratch scratch;
+    std::vector<std::string> names;
+    std::vector<std::string> logs;
+    std::vector<std::string> expected;
+    for (std::size_t at = 0; at < std::size(sizes); ++at) {
+        std::string filtered;
+        logs.push_back(numbered_log(static_cast<int>(at), sizes[at], filtered));
+        expected.push_back(filtered);
+        names.push_back("L" + std::to_string(at) + ".LOG");
+        scratch.write(names.back(), logs.back());
+    }
+    RunResult result = scratch.run(names);
+    EXPECT_EQ(result.status, 0) << result.err;
+    for (std::size_t at = 0; at < names.size(); ++at) {
+        EXPECT_TRUE(scratch.read(names[at]) == expected[at]) << names[at] << " is not its log without its prompts";
+        EXPECT_TRUE(scratch.read("L" + std::to_string(at) + ".SAV") == logs[at]) << names[at] << "'s backup";
+    }
+    // And one name at a time, each a call of its own.
+    for (std::size_t at = 0; at < 2; ++at) {
+        scratch.write(names[at], logs[at]);
+        fs::remove(scratch.work() / ("L" + std::to_string(at) + ".SAV"));
+        EXPECT_EQ(scratch.run({names[at]}).status, 0);
+        EXPECT_TRUE(scratch.read(names[at]) == expected[at]) << names[at];
+    }
+}
+
 TEST(Store, hidden_files_keep_backups_of_their_own)
 {
     Scratch scratch;
