@@ -90,6 +90,7 @@ void choose_backup_name(BackupControl control, RunFiles& files, CallChanges& cha
     if (control == BackupControl::existing && series.highest.empty())
         return;
     files.backup_numbered = true;
+    files.series_highest = series.highest;
     platform::FileIdentity found;
     if (!series.first_taken && !platform::entry_identity(files.work, first, found)) {
         series.first_taken = true;

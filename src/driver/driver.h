@@ -22,6 +22,7 @@ struct RunFiles {
     std::string input_name;          // the file itself, every link resolved
     std::string backup_name;
     bool backup_numbered = false;    // the backup is of a numbered series, which a taken name moves along
+    std::string series_highest;      // ... whose highest number was this when the name was chosen
     int held_input = -1;             // a descriptor of the input, locked until it is placed
     platform::FileIdentity input;    // the input when it was opened
     platform::WorkFile work;

@@ -55,7 +55,7 @@ Outcome replace_input(RunState& state, RunFiles& files)
 platform::BackupSeries backup_series(const RunFiles& files, const std::string& first)
 {
     if (files.backup_numbered)
-        return {first, next_backup_in_series};
+        return {first, files.series_highest, next_backup_in_series};
     return {};
 }
 

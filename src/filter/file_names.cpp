@@ -92,10 +92,10 @@ std::string number_after(std::string_view number)
     return next;
 }
 
-std::string next_backup_in_series(std::string_view first, std::string_view taken)
+std::string next_backup_in_series(std::string_view first, std::string_view taken, std::string_view highest)
 {
     std::string_view number = backup_number(taken.substr(name_start(taken)), first.substr(name_start(first)));
-    return numbered_backup_name(first, number_after(number));
+    return numbered_backup_name(first, number_after(number_above(highest, number) ? highest : number));
 }
 
 }  // namespace teko

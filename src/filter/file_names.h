@@ -47,8 +47,9 @@ bool number_above(std::string_view a, std::string_view b);
 std::string number_after(std::string_view number);
 
 // The name to try after `taken`, of the series whose first backup is
-// `first`, when another file took it: x.SAV gives x.~1~.SAV, x.~N~.SAV the
-// next number.
-std::string next_backup_in_series(std::string_view first, std::string_view taken);
+// `first` and whose highest number known is `highest`, when another file
+// took it: one above the higher of `highest` and taken's own number
+// (x.SAV gives x.~1~.SAV where no number is known).
+std::string next_backup_in_series(std::string_view first, std::string_view taken, std::string_view highest);
 
 }  // namespace teko

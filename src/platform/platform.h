@@ -255,13 +255,15 @@ struct PlaceResult {
                                 // input got its backup
 };
 
-// A numbered series of backups, whose first backup is `first`: where a
-// placing finds its backup name taken by another file (a run racing this
-// one), it tries `next(first, taken)`, as often as that happens, within
-// reason. A plain backup name has no `next`.
+// A numbered series of backups, whose first backup is `first` and whose
+// highest number known is `highest`: where a placing finds its backup name
+// taken by another file (a run racing this one), it tries
+// `next(first, taken, highest)`, as often as that happens, within reason.
+// A plain backup name has no `next`.
 struct BackupSeries {
     std::string_view first;
-    std::string (*next)(std::string_view first, std::string_view taken) = nullptr;
+    std::string_view highest;
+    std::string (*next)(std::string_view first, std::string_view taken, std::string_view highest) = nullptr;
 };
 
 // Makes `backup` a name of the input, open as `input_fd` and seen as

@@ -671,7 +671,7 @@ bool next_in_series(Placing& p, int error, int& tries)
     if (error != EEXIST || p.series.next == nullptr || ++tries > series_tries ||
         name_reaches(p.work.directory, p.backup, p.input))
         return false;
-    p.backup_path = p.series.next(p.series.first, p.backup_path);
+    p.backup_path = p.series.next(p.series.first, p.backup_path, p.series.highest);
     std::string directory;
     split_path(p.backup_path, directory, p.backup);
     return true;

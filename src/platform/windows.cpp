@@ -826,7 +826,7 @@ bool next_in_series(std::wstring& backup, const BackupSeries& series, const File
     if ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || series.next == nullptr ||
         ++tries > series_tries || path_reaches(backup, input))
         return false;
-    backup = widen(series.next(series.first, to_utf8(backup.c_str())));
+    backup = widen(series.next(series.first, to_utf8(backup.c_str()), series.highest));
     return true;
 }
 

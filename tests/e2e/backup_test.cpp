@@ -282,6 +282,19 @@ TEST(Backups, a_name_a_racing_run_takes_moves_the_backup_to_the_next_number)
     EXPECT_EQ(scratch.read("x.SAV"), "old\n");
     EXPECT_EQ(scratch.read("x.LOG"), "a\n");
 
+    // A first name taken so, where numbered backups exist (x.~3~.SAV, from
+    // before the others were removed): one above the highest, so that the
+    // series keeps its order.
+    scratch.write("z.LOG", "a\n>next\n");
+    scratch.write("z.~3~.SAV", "three\n");
+    RunResult existing = scratch.run({"-q", "-b", "z.LOG"}, {.environment = environment});
+    ASSERT_EQ(existing.status, 0) << existing.err;
+    EXPECT_EQ(existing.out, console(shift_jis(deleted(1) + kept_as("z.LOG", "z.SAV"))));
+    EXPECT_EQ(existing.err,
+              console(shift_jis("  z.SAVは実行中に別のファイルが使ったので、元のテキストは z.~4~.SAV に残しました。\n")));
+    EXPECT_EQ(scratch.read("z.SAV"), "racer\n");
+    EXPECT_EQ(scratch.read("z.~4~.SAV"), "a\n>next\n");
+
     // A simple name taken so is the end of the run, as ever.
     scratch.write("y.LOG", "a\n>next\n");
     RunResult simple = scratch.run({"-q", "y.LOG"}, {.environment = environment});

@@ -80,10 +80,12 @@ TEST(FileNames, numbered_backups_count_without_bound_and_only_their_own_series)
     EXPECT_TRUE(number_above("1", ""));
     EXPECT_FALSE(number_above("", ""));
     EXPECT_FALSE(number_above("19", "20"));
-    EXPECT_EQ(next_backup_in_series("d/x.SAV", "d/x.SAV"), "d/x.~1~.SAV");
-    EXPECT_EQ(next_backup_in_series("d/x.SAV", "d/x.~9~.SAV"), "d/x.~10~.SAV");
+    EXPECT_EQ(next_backup_in_series("d/x.SAV", "d/x.SAV", ""), "d/x.~1~.SAV");
+    EXPECT_EQ(next_backup_in_series("d/x.SAV", "d/x.SAV", "7"), "d/x.~8~.SAV");
+    EXPECT_EQ(next_backup_in_series("d/x.SAV", "d/x.~9~.SAV", "7"), "d/x.~10~.SAV");
+    EXPECT_EQ(next_backup_in_series("d/x.SAV", "d/x.~9~.SAV", "12"), "d/x.~13~.SAV");
     // A log named like a numbered backup has a series of its own.
-    EXPECT_EQ(next_backup_in_series("x.~1~.SAV", "x.~1~.SAV"), "x.~1~.~1~.SAV");
+    EXPECT_EQ(next_backup_in_series("x.~1~.SAV", "x.~1~.SAV", ""), "x.~1~.~1~.SAV");
 }
 
 }  // namespace
