@@ -137,10 +137,27 @@ void list_second_forms(RunState& state);
 // replace its input). Returns the real run's outcome.
 Outcome finish_dry_run(RunState& state, const RunFiles& files, std::uint64_t deleted_count, CallChanges& changes);
 
+// For a check: refuses a call with no names (`names_given` false), whose
+// help screen a script would read as names, and one whose standard output
+// was closed; otherwise keeps the program's texts and report lines off
+// standard output. Says why and returns false when the check cannot be
+// made.
+bool start_check(RunState& state, bool names_given);
+
+// For a check: the outcome of the dry run of `name`, which ended in
+// `outcome` and found the log would change (`would_change`), as the check
+// counts it; prints the name when it would change.
+Outcome check_outcome(RunState& state, const std::string& name, Outcome outcome, bool would_change);
+
+// A check of standard input ("-" as the one name): "-" printed when lines
+// would be deleted from it.
+Outcome check_standard_input(RunState& state);
+
 // Filters standard input to standard output ("-" as the one name): the kept
 // bytes as read, the report and everything else on standard error, no file
-// of the program's own. A dry run writes nothing to standard output.
-Outcome filter_standard_input(RunState& state, bool dry_run);
+// of the program's own. A dry run writes nothing to standard output, and
+// leaves in `deleted_count`, where given, how many lines it would delete.
+Outcome filter_standard_input(RunState& state, bool dry_run, std::uint64_t* deleted_count = nullptr);
 
 // Prints the summary of `deleted_count` deleted lines, then throws the work
 // file away when nothing was deleted, or puts it in the input's place.

@@ -218,6 +218,9 @@ constexpr std::string_view version_control_refused_text =
 constexpr std::string_view standard_input_among_names_text =
     "- （標準入力）は他のファイル名と一緒には指定できません。使い方は %s で見られます。\n";
 
+// A check was given no name (the help screen is there).
+constexpr std::string_view no_name_text = "ファイル名がありません。使い方は %s で見られます。\n";
+
 // The names of the call that were not processed when it ended early.
 constexpr std::string_view names_left_text = "残りの %d 個のファイルは処理していません\n";
 

@@ -17,13 +17,14 @@ namespace {
 // a file named "-n"; "--" still ends them. The ':' after it makes a missing
 // argument its own answer, and the messages are the program's own, not
 // getopt's.
-constexpr char short_options[] = "-:hVnqbf:";
+constexpr char short_options[] = "-:hVnqcbf:";
 
 constexpr option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"dry-run", no_argument, nullptr, 'n'},
     {"quiet", no_argument, nullptr, 'q'},
+    {"check", no_argument, nullptr, 'c'},
     {"patterns", required_argument, nullptr, 'f'},
     {"backup", optional_argument, nullptr, 'b'},
     {nullptr, 0, nullptr, 0},
@@ -160,6 +161,9 @@ CallOptions parse_options(const std::vector<std::string>& arguments, std::string
             break;
         case 'q':
             options.quiet = true;
+            break;
+        case 'c':
+            options.check = true;
             break;
         case 'f':
             options.pattern_file = optarg;

@@ -23,6 +23,7 @@ struct CallOptions {
     bool version = false;       // -V, --version
     bool dry_run = false;       // -n, --dry-run: read and report, change nothing
     bool quiet = false;         // -q, --quiet: no report lines
+    bool check = false;         // -c, --check: a dry run that says only which logs would change
     std::optional<std::string> pattern_file;  // -f FILE, --patterns=FILE
     BackupControl backup = BackupControl::simple;  // -b, --backup[=CONTROL]
     std::vector<std::string> names;

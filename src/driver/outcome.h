@@ -7,6 +7,7 @@ namespace teko {
 // worst of theirs.
 enum class Outcome {
     done,        // the input cleaned and backed up, or nothing to delete
+    would_change,  // a check found lines to delete and the log replaceable: exit status 2
     not_placed,  // lines deleted, but the input kept its text: exit status 255
     failed,      // a failure was reported: exit status 1
 };
@@ -23,6 +24,9 @@ inline int exit_status(Outcome outcome)
     switch (outcome) {
     case Outcome::done:
         return 0;
+    case Outcome::would_change:
+        // Not 255, after which xargs runs no further call.
+        return 2;
     case Outcome::not_placed:
         return 255;
     case Outcome::failed:

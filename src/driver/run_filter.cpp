@@ -131,6 +131,10 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
         return Outcome::done;
     }
     std::vector<std::string> names = platform::expand_names(options.names);
+    // A check is a dry run that says only which logs would change.
+    if (options.check && !start_check(state, !names.empty()))
+        return Outcome::failed;
+    bool dry_run = options.dry_run || options.check;
     if (names.empty()) {
         show_help(state, pattern_file_for_help(place));
         return Outcome::failed;
@@ -140,7 +144,7 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
     bool standard_input = names.size() == 1 && names.front() == "-";
     if (!standard_input && !streams_are_not_inputs(state, names))
         return Outcome::failed;
-    state.console.quiet = options.quiet;
+    state.console.quiet = state.console.quiet || options.quiet;
     state.backup_control = options.backup;
     // Once for the whole call: every run uses the same entries, and a file
     // that cannot be used stops the call before any name is touched.
@@ -149,8 +153,8 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
     if (!standard_input && !pattern_file_is_no_input(state, options, names))
         return Outcome::failed;
     if (standard_input)
-        return filter_standard_input(state, options.dry_run);
-    if (options.dry_run)
+        return options.check ? check_standard_input(state) : filter_standard_input(state, options.dry_run);
+    if (dry_run)
         list_second_forms(state);
     CallChanges changes;
     bool several = names.size() > 1;
@@ -158,7 +162,7 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
     // so that one wait for the disk serves many runs; one name is placed
     // at its run's end, and a dry run places nothing.
     PlacingWindow window;
-    if (several && !options.dry_run)
+    if (several && !dry_run)
         window = make_placing_window();
     Outcome call = Outcome::done;
     try {
@@ -171,7 +175,10 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
             start_run(state);
             if (several)
                 console_print(state.console, input_header_text, {SystemName{name}});
-            Outcome outcome = filter_file(state, name, options.dry_run, changes, &window);
+            std::size_t cleaned_before = changes.cleaned.size();
+            Outcome outcome = filter_file(state, name, dry_run, changes, &window);
+            if (options.check)
+                outcome = check_outcome(state, name, outcome, changes.cleaned.size() > cleaned_before);
             // Each file's output is out before the next begins; output that can
             // no longer be written fails the call here rather than go unseen.
             flush_text_writer(state.console.out);
@@ -183,7 +190,8 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
                 // run's file (a run whose report failed placed nothing) and of
                 // the names left.
                 console_warn(state.console, console_failure_text, {SystemName{platform::error_text(state.console.out.error)}});
-                console_warn(state.console, outcome == Outcome::done ? input_finished_text : input_unchanged_text,
+                console_warn(state.console,
+                             outcome == Outcome::done && !options.check ? input_finished_text : input_unchanged_text,
                              {SystemName{name}});
                 if (at + 1 < names.size())
                     console_warn(state.console, names_left_text, {static_cast<std::uint64_t>(names.size() - at - 1)});

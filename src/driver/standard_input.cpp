@@ -12,7 +12,7 @@
 
 namespace teko {
 
-Outcome filter_standard_input(RunState& state, bool dry_run)
+Outcome filter_standard_input(RunState& state, bool dry_run, std::uint64_t* deleted_count)
 {
     int in = platform::input_descriptor();
     int out = platform::raw_output_descriptor();
@@ -51,6 +51,8 @@ Outcome filter_standard_input(RunState& state, bool dry_run)
     open_text_reader(state.input_file, in);
     FilterResult filtered = filter_records(state.input_file, text, console, state.patterns);
     flush_text_writer(text);
+    if (deleted_count != nullptr)
+        *deleted_count = filtered.deleted_count;
     Outcome outcome = Outcome::done;
     if (state.input_file.error != 0) {
         console_warn(console, standard_input_failure_text, {SystemName{platform::error_text(state.input_file.error)}});

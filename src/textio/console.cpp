@@ -99,12 +99,16 @@ std::string cp932_name_in_utf8(std::string_view name)
 
 void put_program_text(Console& console, std::string_view text)
 {
+    if (console.silent)
+        return;
     put_text({console.out, console.utf8, console.terminal}, text);
 }
 
 void console_print(Console& console, std::string_view format,
                    std::initializer_list<FormatArgument> arguments)
 {
+    if (console.silent)
+        return;
     print_to({console.out, console.utf8, console.terminal}, format, arguments);
 }
 

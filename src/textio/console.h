@@ -32,6 +32,10 @@ struct Console {
     bool terminal = false;
     // No report lines: headers, summaries, warnings and failures still go out.
     bool quiet = false;
+    // Nothing of the program's texts on standard output (console_print,
+    // put_program_text), which carries only what a check writes itself;
+    // standard error is as ever.
+    bool silent = false;
     TextWriter errors;
     bool errors_utf8 = false;
     bool errors_terminal = false;

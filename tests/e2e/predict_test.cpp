@@ -115,7 +115,9 @@ TEST(Protected, a_flagged_log_or_directory_is_refused_before_anything_is_made_an
     };
     const std::string hint = "  その属性を外して（chattr -a、chattr -i）から、もう一度実行して下さい。\n";
     for (const Case& c : cases) {
-        for (bool dry_run : {true, false}) {
+        // A check (-c) fails as the dry run does.
+        for (std::string mode : {"-n", "-c", ""}) {
+            bool dry_run = !mode.empty();
             Scratch scratch;
             fs::path logs = scratch.work() / "logs";
             FlagsDirectory flags(scratch, logs);
@@ -135,19 +137,19 @@ TEST(Protected, a_flagged_log_or_directory_is_refused_before_anything_is_made_an
             Flagged flagged(c.on_directory ? logs : logs / "a.LOG", c.flag);
             ASSERT_TRUE(flagged.set()) << c.what;
             if (dry_run)
-                arguments.insert(arguments.begin(), "-n");
+                arguments.insert(arguments.begin(), mode);
             RunResult result = scratch.run(arguments);
             std::string said = c.said;
             said.replace(said.find("%1"), 2, log);
             if (said.find("%2") != std::string::npos)
                 said.replace(said.find("%2"), 2, directory);
             std::string where = "  " + log + (dry_run ? "は変更されません。\n" : "は変更していません。\n");
-            EXPECT_EQ(result.status, 1) << c.what << ' ' << dry_run;
-            EXPECT_EQ(result.out, "") << c.what << ' ' << dry_run << ": nothing said before the failure";
-            EXPECT_EQ(result.err, console(shift_jis(said + where + hint))) << c.what << ' ' << dry_run;
+            EXPECT_EQ(result.status, 1) << c.what << ' ' << mode;
+            EXPECT_EQ(result.out, "") << c.what << ' ' << mode << ": nothing said before the failure";
+            EXPECT_EQ(result.err, console(shift_jis(said + where + hint))) << c.what << ' ' << mode;
             // What the lines said: the log as it was, and nothing beside it.
-            EXPECT_EQ(scratch.read("logs/a.LOG"), log_text) << c.what << ' ' << dry_run;
-            EXPECT_EQ(names_in(logs), (std::set<std::string>{"a.LOG"})) << c.what << ' ' << dry_run;
+            EXPECT_EQ(scratch.read("logs/a.LOG"), log_text) << c.what << ' ' << mode;
+            EXPECT_EQ(names_in(logs), (std::set<std::string>{"a.LOG"})) << c.what << ' ' << mode;
         }
     }
 }

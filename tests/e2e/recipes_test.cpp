@@ -181,6 +181,54 @@ std::vector<Store> tree()
     };
 }
 
+// The lines of standard output, sorted.
+std::set<std::string> line_set(const std::string& out)
+{
+    std::vector<std::string> lines = lines_of(out);
+    return {lines.begin(), lines.end()};
+}
+
+// A check of a store: the names of the logs a run would change printed as
+// the recipe gives them to TEKO (`prefix` and the name under logs; the
+// home directory shown as ~), the
+// store left as it was; 1 for a backup name taken, said as -n says it.
+// Through xargs the 2 and the 1 both end as 123.
+std::vector<Store> check(const std::string& prefix, bool tree, int changes_status, int failure_status)
+{
+    std::map<std::string, std::string> checked = store;
+    std::set<std::string> named = {prefix + "a.LOG", prefix + "-fx.LOG"};
+    if (tree)
+        named.insert(prefix + "sub/b.LOG");
+    std::map<std::string, std::string> taken = with(store, {{"logs/a.SAV", plain}});
+    std::set<std::string> named_but_taken = named;
+    named_but_taken.erase(prefix + "a.LOG");
+    std::map<std::string, std::string> empty = {{"logs", directory}, {"logs/sub", directory}};
+    std::vector<Store> stores = {
+        {"a store", checked, true, changes_status, checked,
+         [named](const RunResult& result) {
+             EXPECT_EQ(line_set(result.out), named) << result.out;
+             EXPECT_EQ(result.err, "");
+         }},
+        {"a store cleaned", store_cleaned, true, 0, store_cleaned,
+         [](const RunResult& result) {
+             EXPECT_EQ(result.out, "");
+             EXPECT_EQ(result.err, "");
+         }},
+        {"a backup name taken", taken, true, failure_status, taken,
+         [named_but_taken](const RunResult& result) {
+             EXPECT_EQ(line_set(result.out), named_but_taken) << result.out;
+             EXPECT_NE(result.err.find("a.SAVは既にあります"), std::string::npos) << result.err;
+         }},
+    };
+    // A wildcard that matches nothing is a name that opens nothing.
+    if (tree)
+        stores.push_back({"an empty store", empty, true, 0, empty, [](const RunResult& result) {
+                              EXPECT_EQ(result.out, "");
+                              EXPECT_EQ(result.err, "");
+                          }});
+    return stores;
+}
+
 // What each recipe is run in. Recipes that cannot run here say why.
 std::map<std::string, std::function<std::vector<Store>()>> outcomes()
 {
@@ -189,6 +237,9 @@ std::map<std::string, std::function<std::vector<Store>()>> outcomes()
         {"cd ~/logs && teko 0416.LOG", [] { return one_log("0416.LOG", false); }},
         {"teko -n 0416.LOG", [] { return one_log("0416.LOG", true); }},
         {"teko -q -- *.LOG", [] { return wildcard(true); }},
+        {"teko --check -- *.LOG", [] { return check("", false, 2, 1); }},
+        {"find ~/logs -name '*.LOG' -print0 | xargs -0 -r teko --check --",
+         [] { return check("~/logs/", true, 123, 123); }},
         {"teko -- *.LOG", [] { return wildcard(false); }},
         {"cd ~/logs && teko -- *.LOG", [] { return wildcard(false); }},
         {"teko -f work.cfg a.LOG",
@@ -293,6 +344,10 @@ void run_recipe(const std::string& command, const Store& store)
     SCOPED_TRACE(command + " in " + store.what);
     EXPECT_EQ(result.status, store.status) << result.out << result.err;
     EXPECT_EQ(files_of(home), store.after);
+    // The home directory as the recipe's text writes it.
+    for (std::string* text : {&result.out, &result.err})
+        for (std::size_t at; (at = text->find(home.string())) != std::string::npos;)
+            text->replace(at, home.string().size(), "~");
     store.says(result);
 }
 

@@ -41,6 +41,7 @@ TEST(Options, read_the_gnu_way)
         {{"a.LOG", "-f"}, false, false, nullptr, {}, "-f"},
         {{"a.LOG", "--patterns"}, false, false, nullptr, {}, "--patterns"},
         {{"--quiet=yes"}, false, false, nullptr, {}, "--quiet"},
+        {{"a.LOG", "--check=yes"}, false, false, nullptr, {}, "--check"},
     };
     for (const OptionsCase& c : cases) {
         std::vector<std::string> arguments = {"teko"};
