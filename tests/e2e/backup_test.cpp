@@ -243,6 +243,22 @@ TEST(Backups, with_no_backup_yet_the_two_logs_of_one_series_take_the_first_name_
     EXPECT_EQ(scratch.read("x.~1~.SAV"), "text\n>next\n");
 }
 
+TEST(Backups, a_check_counts_a_taken_first_name_as_a_failure_only_where_no_number_follows)
+{
+    Scratch scratch;
+    scratch.write_patterns(">next\n");
+    scratch.write("x.SAV", "old\n");
+    scratch.write("x.LOG", "a\n>next\n");
+    RunResult simple = scratch.run({"-c", "x.LOG"});
+    EXPECT_EQ(simple.status, 1);
+    EXPECT_EQ(simple.out, "");
+    RunResult numbered = scratch.run({"-c", "--backup=numbered", "x.LOG"});
+    EXPECT_EQ(numbered.status, 2) << numbered.err;
+    EXPECT_EQ(numbered.out, console("x.LOG\n"));
+    EXPECT_EQ(numbered.err, "");
+    EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"x.LOG", "x.SAV"}));
+}
+
 TEST(Backups, two_paths_to_one_directory_count_each_others_numbers)
 {
     Scratch scratch;
