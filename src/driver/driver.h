@@ -19,6 +19,7 @@ namespace teko {
 
 // One run's files: the input as it was opened, and the work file beside it.
 struct RunFiles {
+    std::string given_name;          // the name as given, for headers and summaries
     std::string input_name;          // the file itself, every link resolved
     std::string backup_name;
     bool backup_numbered = false;    // the backup is of a numbered series, which a taken name moves along
@@ -27,6 +28,7 @@ struct RunFiles {
     platform::FileIdentity input;    // the input when it was opened
     platform::WorkFile work;
     std::uint64_t work_size = 0;     // the bytes written to the work file
+    std::uint64_t deleted_count = 0; // the lines deleted, for the summary said once it is placed
     bool unlocked = false;           // the file system had no locks: the run went on without
 };
 
@@ -159,10 +161,10 @@ Outcome check_standard_input(RunState& state);
 // leaves in `deleted_count`, where given, how many lines it would delete.
 Outcome filter_standard_input(RunState& state, bool dry_run, std::uint64_t* deleted_count = nullptr);
 
-// Prints the summary of `deleted_count` deleted lines, then throws the work
-// file away when nothing was deleted, or puts it in the input's place.
-// Nothing is placed when the report could not be written. With a `window`,
-// the placing waits there.
+// Throws the work file away and says so when nothing was deleted, or puts
+// it in the input's place and then prints the summary of the
+// `deleted_count` lines deleted. Nothing is placed when the report could
+// not be written. With a `window`, the placing and the summary wait there.
 Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count, PlacingWindow* window = nullptr);
 
 // Keeps the input under its backup name and gives the work file the input's
@@ -174,13 +176,52 @@ Outcome replace_input(RunState& state, RunFiles& files);
 // numbered; none for a simple name, whose being taken ends the run.
 platform::BackupSeries backup_series(const RunFiles& files, const std::string& first);
 
-// True when a placing that ended in `result` made its backup under another
-// name than the run chose, one further along its series.
-bool backup_moved(const RunFiles& files, const platform::PlaceResult& result);
+// After a placing that ended in `result`: where it made the backup further
+// along its series than the run chose (a racing run took the name), that
+// name becomes the run's backup name, and the name chosen is returned;
+// otherwise "".
+std::string take_backup_made(RunFiles& files, const platform::PlaceResult& result);
+
+// Says on standard error that the backup name `chosen` was taken meanwhile
+// and the original went under the run's backup name.
+void say_backup_moved(Console& console, const std::string& chosen, const RunFiles& files);
 
 // Says on standard error what a placing that ended in `result` left, and
-// returns the run's outcome.
-Outcome say_placing(Console& console, const RunFiles& files, const platform::PlaceResult& result);
+// returns the run's outcome. `shared_with`: the log of this call (as
+// given) whose original took the backup name.
+Outcome say_placing(Console& console, const RunFiles& files, const platform::PlaceResult& result,
+                    const std::string& shared_with = {});
+
+// True when a placing that ended in `step` gave the log its cleaned text.
+bool log_was_placed(platform::PlaceStep step);
+
+// True when the paths `a` and `b` are one entry of one directory, however
+// each reaches it (./a.LOG and a.LOG, a path through a link to the
+// directory); two hard links are two entries. Paths whose directories
+// cannot be looked at are compared as names.
+bool same_entry(const std::string& a, const std::string& b);
+
+// The log of this call (as given) whose original took the name `backup`,
+// or "".
+std::string backup_made_by(const RunState& state, const std::string& backup);
+
+// Prints the summary of a run whose lines were deleted, once its placing
+// ended in `outcome` (`placed`: the cleaned text has the log's name): the
+// count deleted, or that the log was not replaced. Headed by the log's name
+// with `header`.
+void say_summary(RunState& state, const RunFiles& files, bool placed, bool header);
+
+// What a call tells of itself when it ends before its time (progress.cpp).
+// Begins it: `names` to run, each signal that would end the process caught.
+void start_progress(RunState& state, bool dry_run, std::uint64_t names);
+// The log `name` (as given) was opened, and waits until progress_ended.
+void progress_opened(RunState& state, const std::string& name);
+// Its run ended, with its cleaned text given its name (`placed`) or not.
+void progress_ended(RunState& state, const std::string& name, bool placed);
+
+// `format` printed as standard error would take it, into a string.
+std::string error_stream_text(const Console& console, std::string_view format,
+                              std::initializer_list<FormatArgument> arguments);
 
 // Throws the work file away and lets go of the input.
 void release_files(RunFiles& files);

@@ -22,10 +22,8 @@ std::string_view file_part(std::string_view path)
     return path.substr(start);
 }
 
-// True when the paths `a` and `b` are one entry of one directory, however
-// each reaches it (./a.LOG and a.LOG, a path through a link to the
-// directory); two hard links are two entries. Paths whose directories
-// cannot be looked at are compared as names.
+}  // namespace
+
 bool same_entry(const std::string& a, const std::string& b)
 {
     if (!platform::same_name(file_part(a), file_part(b)))
@@ -37,6 +35,8 @@ bool same_entry(const std::string& a, const std::string& b)
         return platform::same_name(a, b);
     return platform::same_file(directory_a, directory_b);
 }
+
+namespace {
 
 bool among(const std::vector<std::string>& entries, const std::string& path)
 {
@@ -72,22 +72,26 @@ Outcome finish_dry_run(RunState& state, const RunFiles& files, std::uint64_t del
         console_print(state.console, nothing_deleted_text);
         return Outcome::done;
     }
-    console_print(state.console, would_delete_text, {deleted_count});
     const std::string& input_name = files.input_name;
     const std::string& backup_name = files.backup_name;
+    // What the real run would meet is known before the summary, which must
+    // not say the lines would go from a log that would keep them.
+    auto refuse = [&](std::string_view format, const std::string& name, std::string_view reason, Outcome outcome) {
+        console_print(state.console, would_not_replace_text, {deleted_count, SystemName{files.given_name}});
+        console_warn(state.console, format, {SystemName{name}, SystemName{reason}});
+        console_warn(state.console, would_keep_text, {SystemName{input_name}});
+        return outcome;
+    };
     platform::FileIdentity found;
     if (platform::path_identity(backup_name.c_str(), found)) {
-        console_warn(state.console, backup_exists_text, {SystemName{backup_name}});
-        console_warn(state.console, would_keep_text, {SystemName{input_name}});
+        refuse(backup_exists_text, backup_name, "", Outcome::not_placed);
         if (!files.backup_numbered)
             console_warn(state.console, numbered_hint_text);
         return Outcome::not_placed;
     }
-    if (among(changes.backups, backup_name)) {
-        console_warn(state.console, backup_taken_in_call_text, {SystemName{backup_name}});
-        console_warn(state.console, would_keep_text, {SystemName{input_name}});
-        return Outcome::not_placed;
-    }
+    if (among(changes.backups, backup_name))
+        return refuse(backup_taken_in_call_text, backup_name, "", Outcome::not_placed);
+    console_print(state.console, would_delete_text, {deleted_count});
     changes.backups.push_back(backup_name);
     changes.cleaned.push_back(input_name);
     console_print(state.console, would_place_text, {SystemName{input_name}, SystemName{backup_name}, SystemName{input_name}});

@@ -16,6 +16,10 @@ constexpr std::string_view nothing_deleted_text = "\n  削除対象行はあり�
 // N lines matched and were deleted.
 constexpr std::string_view deleted_count_text = "\n  %d 行が一致し削除しました。\n";
 
+// N lines matched, but the log could not be replaced (the reason on
+// standard error).
+constexpr std::string_view not_replaced_count_text = "\n  %d 行が一致しましたが、%sは置き換えていません。\n";
+
 // The file has CR line ends and not one LF, so it was read as one line.
 constexpr std::string_view carriage_returns_only_text =
     "  このファイルには LF の改行がなく CR だけがあるので、全体を 1 行として読みました。\n";
@@ -121,8 +125,14 @@ constexpr std::string_view no_locks_text =
 // The backup name already exists ...
 constexpr std::string_view backup_exists_text = "  %sは既にあります。\n";
 
-// ... and what to do about it.
-constexpr std::string_view move_backup_text = "  %sを移動するか削除してから、もう一度実行して下さい。\n";
+// ... and what it holds, and what to do about it: it is an earlier
+// original, perhaps the only one, so it is kept.
+constexpr std::string_view move_backup_text =
+    "  %sには以前の元のテキストが入っています。残しておくために別の名前に変えてから、もう一度実行して下さい。\n";
+
+// ... which an earlier log of this call took as its backup name.
+constexpr std::string_view backup_shared_text =
+    "  %sは、この呼び出しで先に置き換えた %s の元のテキストで、%sとバックアップ名が同じです。残しておくために別の名前に変えてから、もう一度実行して下さい。\n";
 
 // ... or how to keep every backup: numbered ones beside it.
 constexpr std::string_view numbered_hint_text =
@@ -232,6 +242,10 @@ constexpr std::string_view second_form_entry_text = "  %s\n";
 // A dry run: N lines match and a real run would delete them.
 constexpr std::string_view would_delete_text = "\n  %d 行が一致しました。実行すると削除されます。\n";
 
+// A dry run: N lines match, but a real run would not replace the input
+// (the reason on standard error).
+constexpr std::string_view would_not_replace_text = "\n  %d 行が一致しましたが、%sは置き換えられません。\n";
+
 // A dry run: a real run would keep the input under the backup name and put
 // the filtered text under the input's name.
 constexpr std::string_view would_place_text = "  %sは %s になり、削除後のテキストが %s になります。\n";
@@ -258,5 +272,25 @@ constexpr std::string_view output_is_input_text = "標準出力が標準入力�
 // Standard output failed once this run was over: its file is cleaned, or
 // had nothing to delete.
 constexpr std::string_view input_finished_text = "  %sの処理は済んでいます。\n";
+
+// Standard output failed after this log was given its cleaned text.
+constexpr std::string_view input_cleaned_text = "  %sは %d 行を削除して置き換えました。\n";
+
+// Standard output failed in a dry run, which changes nothing.
+constexpr std::string_view dry_run_unchanged_text = "  試しの実行（-n）なので、どのファイルも変更していません。\n";
+
+
+// A signal ends the call: the line its handler writes after the signal's
+// name, made of these parts ("SIGINT で中断しました。3 個のファイルを置き換え
+// ました。d.LOG、e.LOGは変更していません。残りの 40 個のファイルは開いていません。").
+constexpr std::string_view interrupted_text = " で中断しました。";
+constexpr std::string_view interrupted_placed_text = " 個のファイルを置き換えました。";
+constexpr std::string_view interrupted_unchanged_text = "は変更していません。";
+constexpr std::string_view interrupted_more_text = "ほか ";
+constexpr std::string_view interrupted_more_after_text = " 個のファイルは変更していません。";
+constexpr std::string_view interrupted_left_text = "残りの ";
+constexpr std::string_view interrupted_left_after_text = " 個のファイルは開いていません。";
+constexpr std::string_view interrupted_dry_run_text = "試しの実行（-n）なので、どのファイルも変更していません。";
+constexpr std::string_view interrupted_separator_text = "、";
 
 }  // namespace teko

@@ -1,5 +1,6 @@
-// The end of a run: the summary, then the work file thrown away or put in the
-// input's place with the input kept under its backup name.
+// The end of a run: the work file thrown away or put in the input's place
+// with the input kept under its backup name, then the summary of what was
+// done.
 #include "driver/driver.h"
 
 #include "driver/messages.h"
@@ -11,6 +12,8 @@ namespace teko {
 Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count, PlacingWindow* window)
 {
     if (deleted_count == 0) {
+        if (state.progress.several && state.console.quiet)
+            console_print(state.console, input_header_text, {SystemName{files.given_name}});
         console_print(state.console, nothing_deleted_text);
         std::string work_name = files.work.directory_path + "/" + files.work.hidden_name;
         int error = platform::discard_work_file(files.work);
@@ -21,35 +24,77 @@ Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count
         flush_text_writer(state.console.out);
         return error != 0 || state.console.out.error != 0 ? Outcome::failed : Outcome::done;
     }
-    console_print(state.console, deleted_count_text, {deleted_count});
-    // Where the series decides the name, the summary names it: x.LOG and
-    // x.TXT share one.
-    if (state.backup_control != BackupControl::simple)
-        console_print(state.console, backup_named_text, {SystemName{files.input_name}, SystemName{files.backup_name}});
-    // The summary is out before any file moves, whatever the placing does,
-    // and nothing is placed when it and the report could not be written.
+    // The report is out before any file moves, and nothing is placed when
+    // it could not be written. The summary waits for the placing: only
+    // then is it known whether the lines are gone from the log.
     flush_text_writer(state.console.out);
     if (state.console.out.error != 0) {
         platform::discard_work_file(files.work);
         return Outcome::failed;
     }
+    files.deleted_count = deleted_count;
     if (window != nullptr)
         return defer_placing(state, *window, files);
     return replace_input(state, files);
 }
 
+void say_summary(RunState& state, const RunFiles& files, bool placed, bool header)
+{
+    if (header)
+        console_print(state.console, input_header_text, {SystemName{files.given_name}});
+    if (placed) {
+        console_print(state.console, deleted_count_text, {files.deleted_count});
+        // Where the series decides the name, the summary names it: x.LOG
+        // and x.TXT share one.
+        if (state.backup_control != BackupControl::simple)
+            console_print(state.console, backup_named_text, {SystemName{files.given_name}, SystemName{files.backup_name}});
+        state.progress.cleaned_unshown.emplace_back(files.given_name, files.deleted_count);
+        state.progress.backups_made.emplace_back(files.backup_name, files.given_name);
+    } else {
+        console_print(state.console, not_replaced_count_text, {files.deleted_count, SystemName{files.given_name}});
+    }
+}
+
+bool log_was_placed(platform::PlaceStep step)
+{
+    return platform::names_changed(step) || step == platform::PlaceStep::not_synced;
+}
+
+std::string backup_made_by(const RunState& state, const std::string& backup)
+{
+    for (const auto& made : state.progress.backups_made)
+        if (same_entry(made.first, backup))
+            return made.second;
+    return {};
+}
+
 // What went wrong in the placing is said on standard error, after the
-// summary that standard output has already taken.
+// summary that says whether the log was replaced.
 Outcome replace_input(RunState& state, RunFiles& files)
 {
     // The lock goes with the descriptor, which the placing closes: on some
     // systems a file open here cannot be given a new name.
     int held = files.held_input;
     files.held_input = -1;
-    std::string first = backup_name_for(files.input_name);
-    platform::PlaceResult result = platform::place_work_file(files.work, files.input_name, files.backup_name, held,
-                                                             files.input, true, backup_series(files, first));
-    return say_placing(state.console, files, result);
+    platform::PlaceResult result;
+    bool placed = false;
+    {
+        // A signal must not fall between the placing and the line that
+        // counts it.
+        platform::EndingSignalsHeld held_signals;
+        std::string first = backup_name_for(files.input_name);
+        result = platform::place_work_file(files.work, files.input_name, files.backup_name, held, files.input, true,
+                                           backup_series(files, first));
+        placed = log_was_placed(result.step);
+        progress_ended(state, files.given_name, placed);
+    }
+    std::string chosen = take_backup_made(files, result);
+    std::string shared = result.step == platform::PlaceStep::backup_taken ? backup_made_by(state, files.backup_name) : "";
+    // Quiet, among several names, the header waited for the summary.
+    say_summary(state, files, placed, state.progress.several && state.console.quiet);
+    if (!chosen.empty())
+        say_backup_moved(state.console, chosen, files);
+    return say_placing(state.console, files, result, shared);
 }
 
 platform::BackupSeries backup_series(const RunFiles& files, const std::string& first)
@@ -59,9 +104,18 @@ platform::BackupSeries backup_series(const RunFiles& files, const std::string& f
     return {};
 }
 
-bool backup_moved(const RunFiles& files, const platform::PlaceResult& result)
+std::string take_backup_made(RunFiles& files, const platform::PlaceResult& result)
 {
-    return !result.backup.empty() && !platform::same_name(result.backup, files.backup_name);
+    if (result.backup.empty() || platform::same_name(result.backup, files.backup_name))
+        return {};
+    std::string chosen = files.backup_name;
+    files.backup_name = result.backup;
+    return chosen;
+}
+
+void say_backup_moved(Console& console, const std::string& chosen, const RunFiles& files)
+{
+    console_warn(console, backup_moved_text, {SystemName{chosen}, SystemName{files.backup_name}});
 }
 
 namespace {
@@ -87,14 +141,11 @@ Outcome say_where_input_is(Console& console, const RunFiles& files, const platfo
 
 }  // namespace
 
-Outcome say_placing(Console& console, const RunFiles& files, const platform::PlaceResult& result)
+Outcome say_placing(Console& console, const RunFiles& files, const platform::PlaceResult& result,
+                    const std::string& shared_with)
 {
     const SystemName input{files.input_name};
-    // A name the summary gave, taken by a racing run: the one made is said.
-    bool moved = backup_moved(files, result);
-    const SystemName backup{moved ? result.backup : files.backup_name};
-    if (moved && platform::names_changed(result.step))
-        console_warn(console, backup_moved_text, {SystemName{files.backup_name}, SystemName{result.backup}});
+    const SystemName backup{files.backup_name};
     std::string reason = result.error != 0 ? platform::error_text(result.error) : "";
     switch (result.step) {
     case platform::PlaceStep::placed:
@@ -111,7 +162,10 @@ Outcome say_placing(Console& console, const RunFiles& files, const platform::Pla
         console_warn(console, input_unchanged_text, {input});
         if (files.unlocked)
             console_warn(console, no_locks_text, {input});
-        console_warn(console, move_backup_text, {backup});
+        if (shared_with.empty())
+            console_warn(console, move_backup_text, {backup});
+        else
+            console_warn(console, backup_shared_text, {backup, SystemName{shared_with}, SystemName{files.given_name}});
         if (!files.backup_numbered)
             console_warn(console, numbered_hint_text);
         return Outcome::not_placed;

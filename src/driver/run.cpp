@@ -101,6 +101,7 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, Call
     if (window != nullptr && window->capacity < 2)
         window = nullptr;
     RunFiles files;
+    files.given_name = name;
     // A symbolic link is followed to the file it leads to: that file is
     // filtered, its backup and its work file lie beside it, and its name is
     // the one placed, so the link keeps leading to the log.

@@ -3,6 +3,8 @@
 // before the next begins, and the call's outcome is the worst of the runs'.
 #include "driver/driver.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -88,6 +90,57 @@ void say_usage_error(RunState& state, const CallOptions& options)
         console_warn(state.console, standard_input_among_names_text, {help_command});
 }
 
+// For --help, -V and a dry run, whose output is the point: a standard
+// output closed when the program started (now the null device) fails the
+// call, said on standard error.
+bool output_is_open(RunState& state, bool dry_run = false)
+{
+    if (!platform::output_was_closed())
+        return true;
+    console_warn(state.console, console_failure_text, {SystemName{platform::error_text(EBADF)}});
+    if (dry_run)
+        console_warn(state.console, dry_run_unchanged_text);
+    return false;
+}
+
+// Output that was the point of the call (the help screen, the version) is
+// out, or the call fails, said on standard error.
+Outcome output_written(RunState& state)
+{
+    flush_text_writer(state.console.out);
+    if (state.console.out.error == 0)
+        return Outcome::done;
+    console_warn(state.console, console_failure_text, {SystemName{platform::error_text(state.console.out.error)}});
+    return Outcome::failed;
+}
+
+// Standard output failed: said where it can still be read, with what became
+// of the logs whose summaries it did not take, of the log `current` (as
+// given, "" for none), whose run ended in `outcome`, and of the
+// `names_left` names after it. `current_waited`: its placing waited in the
+// window, which said what went wrong there.
+void say_output_failure(RunState& state, bool dry_run, const std::string& current, Outcome outcome,
+                        bool current_waited, std::size_t names_left)
+{
+    console_warn(state.console, console_failure_text, {SystemName{platform::error_text(state.console.out.error)}});
+    if (dry_run) {
+        console_warn(state.console, dry_run_unchanged_text);
+    } else {
+        bool current_cleaned = false;
+        for (const auto& cleaned : state.progress.cleaned_unshown) {
+            console_warn(state.console, input_cleaned_text, {SystemName{cleaned.first}, cleaned.second});
+            current_cleaned = current_cleaned || cleaned.first == current;
+        }
+        // A run whose report failed placed nothing (finish_run); one with
+        // nothing to delete is finished.
+        if (!current.empty() && !current_cleaned && !current_waited)
+            console_warn(state.console, outcome == Outcome::done ? input_finished_text : input_unchanged_text,
+                         {SystemName{current}});
+    }
+    if (names_left > 0)
+        console_warn(state.console, names_left_text, {static_cast<std::uint64_t>(names_left)});
+}
+
 // False, said, when a name of the call reaches the pattern file: its text
 // would be cleaned against itself, and the logs after it matched against
 // a log's lines.
@@ -123,12 +176,16 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
     }
     PatternPlace place = pattern_place(options, argument_0);
     if (options.help) {
+        if (!output_is_open(state))
+            return Outcome::failed;
         show_help(state, pattern_file_for_help(place));
-        return Outcome::done;
+        return output_written(state);
     }
     if (options.version) {
+        if (!output_is_open(state))
+            return Outcome::failed;
         show_version(state);
-        return Outcome::done;
+        return output_written(state);
     }
     std::vector<std::string> names = platform::expand_names(options.names);
     // A check is a dry run that says only which logs would change.
@@ -154,10 +211,15 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
         return Outcome::failed;
     if (standard_input)
         return options.check ? check_standard_input(state) : filter_standard_input(state, options.dry_run);
+    if (dry_run && !output_is_open(state, options.dry_run))
+        return Outcome::failed;
     if (dry_run)
         list_second_forms(state);
+    // From here a signal that ends the call says how far it came.
+    start_progress(state, dry_run, names.size());
     CallChanges changes;
     bool several = names.size() > 1;
+    state.progress.several = several;
     // Among several names the placing of finished runs waits in a window,
     // so that one wait for the disk serves many runs; one name is placed
     // at its run's end, and a dry run places nothing.
@@ -173,38 +235,46 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
             if (window_holds(window, name))
                 place_window(state, window);
             start_run(state);
-            if (several)
+            // Quiet, a log's header heads only its summary, said when it is
+            // known (a dry run's at its run's end).
+            if (several && (!options.quiet || dry_run))
                 console_print(state.console, input_header_text, {SystemName{name}});
+            progress_opened(state, name);
             std::size_t cleaned_before = changes.cleaned.size();
             Outcome outcome = filter_file(state, name, dry_run, changes, &window);
             if (options.check)
                 outcome = check_outcome(state, name, outcome, changes.cleaned.size() > cleaned_before);
+            bool waits = std::any_of(window.runs.begin(), window.runs.end(),
+                                     [&](const RunFiles& run) { return run.given_name == name; });
+            if (!waits)
+                progress_ended(state, name, false);
             // Each file's output is out before the next begins; output that can
             // no longer be written fails the call here rather than go unseen.
             flush_text_writer(state.console.out);
             if (state.console.out.error != 0) {
-                // The runs whose report and summary were written are placed; the
-                // one whose report failed placed nothing (finish_run).
+                // The runs whose report was written are placed; the one whose
+                // report failed placed nothing (finish_run).
                 place_window(state, window);
-                // Said where it can still be read, with what became of this
-                // run's file (a run whose report failed placed nothing) and of
-                // the names left.
-                console_warn(state.console, console_failure_text, {SystemName{platform::error_text(state.console.out.error)}});
-                console_warn(state.console,
-                             outcome == Outcome::done && !options.check ? input_finished_text : input_unchanged_text,
-                             {SystemName{name}});
-                if (at + 1 < names.size())
-                    console_warn(state.console, names_left_text, {static_cast<std::uint64_t>(names.size() - at - 1)});
+                // A check changes nothing and says so of its log alone.
+                say_output_failure(state, options.dry_run, name, options.check ? Outcome::failed : outcome, waits,
+                                   names.size() - at - 1);
                 return Outcome::failed;
             }
+            state.progress.cleaned_unshown.clear();
             call = worst(call, outcome);
         }
         place_window(state, window);
+        // The last group's summaries.
+        flush_text_writer(state.console.out);
+        if (state.console.out.error != 0) {
+            say_output_failure(state, options.dry_run, "", Outcome::done, true, 0);
+            return Outcome::failed;
+        }
         return worst(call, window.placed);
     } catch (const std::bad_alloc&) {
         // Memory ran out: the call ends (the caller removes the work files
-        // and says so). The logs waiting in the window whose summaries are
-        // out but which were not replaced are said, each checked on disk.
+        // and says so). The logs waiting in the window, whose summaries
+        // wait for their placing, are said, each checked on disk.
         for (const RunFiles& run : window.runs) {
             platform::FileIdentity now;
             if (platform::path_identity(run.input_name.c_str(), now) && platform::same_file(now, run.input))

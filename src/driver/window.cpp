@@ -78,6 +78,11 @@ bool make_room(RunState& state, PlacingWindow* window, int error)
     // waits while the next is opened.
     window->capacity = window->runs.size();
     place_window(state, *window);
+    // The summaries just said came between this log's header and its
+    // report: the report is headed again. The log being run is the last
+    // one opened.
+    if (state.progress.several && !state.console.quiet && !state.progress.waiting.empty())
+        console_print(state.console, input_header_text, {SystemName{state.progress.waiting.back().first}});
     return true;
 }
 
@@ -124,14 +129,18 @@ void place_window(RunState& state, PlacingWindow& window)
         RunFiles& run = window.runs[at];
         if (write_errors[at] != 0) {
             release_files(run);
+            progress_ended(state, run.given_name, false);
             continue;
         }
         // The placing closes the input, and its lock with it.
         int held = run.held_input;
         run.held_input = -1;
+        // A signal must not fall between the placing and the line that counts it.
+        platform::EndingSignalsHeld held_signals;
         std::string first = backup_name_for(run.input_name);
         results[at] = platform::place_work_file(run.work, run.input_name, run.backup_name, held, run.input, false,
                                                 backup_series(run, first));
+        progress_ended(state, run.given_name, placed_step(results[at].step));
     }
     platform::release_interrupts();
     // Then the names, once per directory: the sync made for the first run
@@ -161,12 +170,19 @@ void place_window(RunState& state, PlacingWindow& window)
         name_errors[at] = name_errors[synced_by[at]];
     }
 
-    // What went wrong, after the window, on standard error: the report of
-    // each run is out by now, and a placing failure must not be mistaken
-    // for a line of a later run's report. Each is headed by the log's name.
+    // Each run's summary, now that it is known whether its lines are gone,
+    // and what went wrong, on standard error: the report of each run is
+    // out by now, and a placing failure must not be mistaken for a line of
+    // a later run's report. Each is headed by the log's name.
     for (std::size_t at = 0; at < count; ++at) {
-        const RunFiles& run = window.runs[at];
+        RunFiles& run = window.runs[at];
         Outcome outcome = Outcome::done;
+        std::string chosen = write_errors[at] == 0 ? take_backup_made(run, results[at]) : "";
+        say_summary(state, run, placed(at), true);
+        if (!chosen.empty()) {
+            console_warn(state.console, input_header_text, {SystemName{run.input_name}});
+            say_backup_moved(state.console, chosen, run);
+        }
         if (write_errors[at] != 0) {
             console_warn(state.console, input_header_text, {SystemName{run.input_name}});
             console_warn(state.console, write_failure_text, {SystemName{platform::error_text(write_errors[at])}});
@@ -176,9 +192,11 @@ void place_window(RunState& state, PlacingWindow& window)
             platform::PlaceResult result = results[at];
             if (name_errors[at] != 0)
                 result = {platform::PlaceStep::not_synced, name_errors[at], {}};
-            if (result.step != platform::PlaceStep::placed || backup_moved(run, result)) {
+            if (result.step != platform::PlaceStep::placed) {
                 console_warn(state.console, input_header_text, {SystemName{run.input_name}});
-                outcome = say_placing(state.console, run, result);
+                std::string shared =
+                    result.step == platform::PlaceStep::backup_taken ? backup_made_by(state, run.backup_name) : "";
+                outcome = say_placing(state.console, run, result, shared);
             }
         }
         window.placed = worst(window.placed, outcome);

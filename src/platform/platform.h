@@ -199,6 +199,33 @@ unsigned processors_in_quota(std::string_view cpu_max);
 // that they reach the one doing the run.
 void hold_interrupts_in_this_thread();
 
+// From now on every signal that would end the process (an interrupt, a
+// limit, a fault) first removes the work files it can and writes the
+// line given to set_interrupt_line to standard error, headed by the
+// signal's name, then ends the process as the signal would. Signals ignored
+// when the program started stay ignored.
+void catch_ending_signals();
+
+// Between these two, a signal that would end the process waits (on
+// Windows, the console's handler), so that a file placed and the line
+// that counts it change together. They nest with hold_interrupts.
+void hold_ending_signals();
+void release_ending_signals();
+
+// hold_ending_signals for as long as it lives, whatever is thrown.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() { hold_ending_signals(); }
+    ~EndingSignalsHeld() { release_ending_signals(); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+};
+
+// The line said when a signal ends the process, after the signal's name,
+// bytes ready for standard error (its encoding, its line end); "" for none.
+// Copied: the handler reads only memory of its own.
+void set_interrupt_line(std::string_view line);
+
 // Keeps the interrupting signals waiting in the calling thread from
 // hold_interrupts to the matching release_interrupts, so that a window's
 // placings, each of which holds them, hold them once for all.

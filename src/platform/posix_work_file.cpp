@@ -4,6 +4,8 @@
 #include "platform/platform.h"
 #include "platform/posix_identity.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -55,7 +57,25 @@ struct ArmedFile {
 constexpr int armed_slots = 128;
 ArmedFile armed[armed_slots];
 
-const int interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end the process and come from outside it, at any moment:
+// held while a name is given or moved, and in the program's other threads.
+const int interrupt_signals[] = {
+    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+#if defined(SIGIO)
+    SIGIO,
+#endif
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+};
+
+// The signals a fault of the process itself raises, in the thread at fault:
+// never held, since a fault whose signal is held ends the process at once,
+// the files left where they are.
+const int fault_signals[] = {SIGSEGV, SIGBUS, SIGTRAP, SIGSYS, SIGILL, SIGFPE, SIGABRT};
 
 sigset_t interrupt_set()
 {
@@ -64,6 +84,75 @@ sigset_t interrupt_set()
     for (int signal : interrupt_signals)
         sigaddset(&set, signal);
     return set;
+}
+
+// The signal's name, for the line said when it ends the process.
+const char* signal_name(int signal)
+{
+    switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGXCPU: return "SIGXCPU";
+    case SIGUSR1: return "SIGUSR1";
+    case SIGUSR2: return "SIGUSR2";
+    case SIGALRM: return "SIGALRM";
+    case SIGVTALRM: return "SIGVTALRM";
+    case SIGPROF: return "SIGPROF";
+#if defined(SIGIO)
+    case SIGIO: return "SIGIO";
+#endif
+#if defined(SIGPWR) && SIGPWR != SIGIO
+    case SIGPWR: return "SIGPWR";
+#endif
+#if defined(SIGSTKFLT)
+    case SIGSTKFLT: return "SIGSTKFLT";
+#endif
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGTRAP: return "SIGTRAP";
+    case SIGSYS: return "SIGSYS";
+    case SIGILL: return "SIGILL";
+    case SIGFPE: return "SIGFPE";
+    case SIGABRT: return "SIGABRT";
+    default: return "signal";
+    }
+}
+
+// The line the handler writes after the signal's name, made before by
+// set_interrupt_line: two buffers, the one not shown filled, then shown,
+// so the handler never reads a line half made. A lock-free atomic is safe
+// to read in a handler, in whichever thread a fault raises it.
+constexpr std::size_t interrupt_line_size = 8192;
+char interrupt_lines[2][interrupt_line_size];
+std::size_t interrupt_line_lengths[2];
+std::atomic<int> interrupt_line_shown{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void write_interrupt_line(int signal)
+{
+    int shown = interrupt_line_shown.load();
+    if (shown < 0)
+        return;
+    // One write, so that the line comes out whole: the name and the line
+    // copied by hand, no library call being safe here but write itself.
+    char line[interrupt_line_size + 16];
+    std::size_t length = 0;
+    for (const char* name = signal_name(signal); *name != '\0'; ++name)
+        line[length++] = *name;
+    const char* text = interrupt_lines[shown];
+    for (std::size_t at = 0; at < interrupt_line_lengths[shown]; ++at)
+        line[length++] = text[at];
+    std::size_t written = 0;
+    while (written < length) {
+        ssize_t count = ::write(STDERR_FILENO, line + written, length - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        written += static_cast<std::size_t>(count);
+    }
 }
 
 // Only the files this call made: each name must still reach its file.
@@ -82,10 +171,28 @@ void remove_armed()
 
 void remove_on_interrupt(int signal)
 {
+    int saved_errno = errno;
     remove_armed();
+    write_interrupt_line(signal);
+    errno = saved_errno;
     // SA_RESETHAND gave the signal back its default action; raised again, it
-    // ends the process once this handler returns, as it would have at first.
+    // ends the process once this handler returns, as it would have at first
+    // (a fault, raised anew by the instruction at fault, as well).
     ::raise(signal);
+}
+
+void install_handler(int signal)
+{
+    struct sigaction old_action;
+    if (::sigaction(signal, nullptr, &old_action) == 0 && old_action.sa_handler == SIG_IGN)
+        return;  // ignored by whoever started TEKO (nohup): left so
+    struct sigaction action = {};
+    action.sa_handler = remove_on_interrupt;
+    action.sa_flags = SA_RESETHAND;
+    // One handler at a time: a second signal waits for the first to end
+    // the process.
+    action.sa_mask = interrupt_set();
+    ::sigaction(signal, &action, nullptr);
 }
 
 void catch_interrupts()
@@ -94,16 +201,10 @@ void catch_interrupts()
     if (installed)
         return;
     installed = true;
-    for (int signal : interrupt_signals) {
-        struct sigaction old_action;
-        if (::sigaction(signal, nullptr, &old_action) == 0 && old_action.sa_handler == SIG_IGN)
-            continue;  // ignored by whoever started TEKO (nohup): left so
-        struct sigaction action = {};
-        action.sa_handler = remove_on_interrupt;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(signal, &action, nullptr);
-    }
+    for (int signal : interrupt_signals)
+        install_handler(signal);
+    for (int signal : fault_signals)
+        install_handler(signal);
 }
 
 // Keeps the interrupting signals waiting while it lives: a name being given
@@ -961,6 +1062,33 @@ int discard_work_file(WorkFile& work)
     int error = work.fd >= 0 ? remove_work_name(work) : 0;
     close_work(work);
     return error;
+}
+
+void catch_ending_signals()
+{
+    catch_interrupts();
+}
+
+void set_interrupt_line(std::string_view line)
+{
+    int shown = interrupt_line_shown.load();
+    int next = shown == 0 ? 1 : 0;
+    // The driver keeps its line well within the buffer; a longer one would
+    // be cut rather than overrun it.
+    std::size_t length = std::min(line.size(), interrupt_line_size);
+    std::memcpy(interrupt_lines[next], line.data(), length);
+    interrupt_line_lengths[next] = length;
+    interrupt_line_shown.store(length == 0 ? -1 : next);
+}
+
+void hold_ending_signals()
+{
+    begin_hold();
+}
+
+void release_ending_signals()
+{
+    end_hold();
 }
 
 void hold_interrupts()

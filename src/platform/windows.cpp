@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <random>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -687,6 +688,13 @@ bool delete_on_close(HANDLE handle)
     return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
+// The line said when the console's event ends the process; the handler
+// runs on a thread of its own, where a lock may be taken.
+std::mutex interrupt_line_lock;
+std::string interrupt_line;
+// Held by the call while a file is placed and counted.
+std::mutex placing_lock;
+
 void remove_armed()
 {
     HANDLE handle = armed.exchange(INVALID_HANDLE_VALUE);
@@ -694,9 +702,23 @@ void remove_armed()
         delete_on_close(handle);
 }
 
-BOOL WINAPI remove_on_interrupt(DWORD)
+BOOL WINAPI remove_on_interrupt(DWORD event)
 {
+    // A placing under way ends first, so that the line counts it.
+    std::lock_guard<std::mutex> placing(placing_lock);
     remove_armed();
+    {
+        std::lock_guard<std::mutex> held(interrupt_line_lock);
+        if (!interrupt_line.empty()) {
+            std::string line = event == CTRL_C_EVENT       ? "Ctrl-C"
+                               : event == CTRL_BREAK_EVENT ? "Ctrl-Break"
+                               : event == CTRL_CLOSE_EVENT ? "CTRL_CLOSE_EVENT"
+                               : event == CTRL_LOGOFF_EVENT ? "CTRL_LOGOFF_EVENT"
+                                                            : "CTRL_SHUTDOWN_EVENT";
+            line += interrupt_line;
+            write_all(error_descriptor(), line.data(), line.size());
+        }
+    }
     // Not handled: the system ends the process as it would have, and the
     // handle's close deletes the file.
     return FALSE;
@@ -1007,6 +1029,27 @@ unsigned usable_processors()
 void hold_interrupts_in_this_thread() {}
 void hold_interrupts() {}
 void release_interrupts() {}
+
+void catch_ending_signals()
+{
+    catch_interrupts();
+}
+
+void hold_ending_signals()
+{
+    placing_lock.lock();
+}
+
+void release_ending_signals()
+{
+    placing_lock.unlock();
+}
+
+void set_interrupt_line(std::string_view line)
+{
+    std::lock_guard<std::mutex> held(interrupt_line_lock);
+    interrupt_line.assign(line);
+}
 
 std::size_t open_file_limit()
 {

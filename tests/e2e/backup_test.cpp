@@ -34,7 +34,7 @@ std::string kept_as(const std::string& log, const std::string& backup)
 std::string backup_taken(const std::string& log, const std::string& backup)
 {
     return "  " + backup + "は既にあります。\n  " + log + "は変更していません。\n  " + backup +
-           "を移動するか削除してから、もう一度実行して下さい。\n"
+           "には以前の元のテキストが入っています。残しておくために別の名前に変えてから、もう一度実行して下さい。\n"
            "  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\n";
 }
 
@@ -209,10 +209,12 @@ TEST(Backups, a_dry_run_names_the_numbered_backup_the_real_run_makes_also_for_tw
         RunResult real = scratch.run(arguments);
         ASSERT_EQ(real.status, 0) << real.err;
         EXPECT_EQ(real.err, "");
+        // The reports, then the summaries once the window is placed.
         auto made = [&](const std::string& log, const std::string& backup) {
-            return log + ":\n" + report + shift_jis(deleted(1) + kept_as(log, backup));
+            return log + ":\n" + shift_jis(deleted(1) + kept_as(log, backup));
         };
-        EXPECT_EQ(real.out, console(made("x.LOG", "x.~2~.SAV") + made("./x.TXT", "./x.~3~.SAV")));
+        std::string reports = quiet ? "" : "x.LOG:\n" + report + "./x.TXT:\n" + report;
+        EXPECT_EQ(real.out, console(reports + made("x.LOG", "x.~2~.SAV") + made("./x.TXT", "./x.~3~.SAV")));
         EXPECT_EQ(scratch.read("x.~2~.SAV"), "log\n>next\n");
         EXPECT_EQ(scratch.read("x.~3~.SAV"), "text\n>next\n");
         EXPECT_EQ(scratch.read("x.LOG"), "log\n");
@@ -290,7 +292,8 @@ TEST(Backups, a_name_a_racing_run_takes_moves_the_backup_to_the_next_number)
                                             "ASAN_OPTIONS=verify_asan_link_order=0"};
     RunResult result = scratch.run({"-q", "--backup=numbered", "x.LOG"}, {.environment = environment});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, console(shift_jis(deleted(1) + kept_as("x.LOG", "x.~1~.SAV"))));
+    // The summary follows the placing: it names the backup made.
+    EXPECT_EQ(result.out, console(shift_jis(deleted(1) + kept_as("x.LOG", "x.~2~.SAV"))));
     EXPECT_EQ(result.err,
               console(shift_jis("  x.~1~.SAVは実行中に別のファイルが使ったので、元のテキストは x.~2~.SAV に残しました。\n")));
     EXPECT_EQ(scratch.read("x.~1~.SAV"), "racer\n");
@@ -305,7 +308,7 @@ TEST(Backups, a_name_a_racing_run_takes_moves_the_backup_to_the_next_number)
     scratch.write("z.~3~.SAV", "three\n");
     RunResult existing = scratch.run({"-q", "-b", "z.LOG"}, {.environment = environment});
     ASSERT_EQ(existing.status, 0) << existing.err;
-    EXPECT_EQ(existing.out, console(shift_jis(deleted(1) + kept_as("z.LOG", "z.SAV"))));
+    EXPECT_EQ(existing.out, console(shift_jis(deleted(1) + kept_as("z.LOG", "z.~4~.SAV"))));
     EXPECT_EQ(existing.err,
               console(shift_jis("  z.SAVは実行中に別のファイルが使ったので、元のテキストは z.~4~.SAV に残しました。\n")));
     EXPECT_EQ(scratch.read("z.SAV"), "racer\n");

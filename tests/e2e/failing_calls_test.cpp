@@ -110,8 +110,14 @@ TEST(ReadError, of_one_log_among_several_leaves_it_whole_and_the_others_are_clea
             {"a.LOG", "b.LOG", "c.LOG"},
             {.environment = shim({"TEKO_SHIM_READ_FAILS=b.LOG", std::string("TEKO_SHIM_READ_FAILS_FROM=") + from})});
         EXPECT_EQ(result.status, 1) << from;
-        const std::string before = console("a.LOG:\r\n" + cleaned + "b.LOG:\r\n");
-        const std::string after = console("c.LOG:\r\n" + cleaned);
+        // a.LOG and c.LOG wait and are placed together at the end: their
+        // summaries come then, each true of its file.
+        auto summary = [&](const std::string& name) {
+            return header(name) + shift_jis(summary_on_disk(scratch.work() / name, scratch.work() / backup_of(name),
+                                                            log_text, filtered, 2, name));
+        };
+        const std::string before = console("a.LOG:\r\n" + report_lines + "b.LOG:\r\n");
+        const std::string after = console("c.LOG:\r\n" + report_lines + summary("a.LOG") + summary("c.LOG"));
         ASSERT_GE(result.out.size(), before.size() + after.size()) << from;
         EXPECT_EQ(result.out.substr(0, before.size()), before) << from;
         EXPECT_EQ(result.out.substr(result.out.size() - after.size()), after) << from;

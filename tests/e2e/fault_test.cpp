@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "harness.h"
@@ -58,7 +59,17 @@ TEST(Interrupted, mid_run_leaves_the_input_whole_and_nothing_else)
                                             {{"console closed", 0, 0}, false},
                                             {{"SIGINT", SIGINT, SIGINT}, true},
                                             {{"SIGTERM", SIGTERM, SIGTERM}, true},
-                                            {{"SIGKILL", SIGKILL, SIGKILL}, true}};
+                                            {{"SIGKILL", SIGKILL, SIGKILL}, true},
+                                            // A CPU limit, a user's signal, a fault:
+                                            // each would end the process too.
+                                            {{"SIGXCPU", SIGXCPU, SIGXCPU}, true},
+                                            {{"SIGUSR1", SIGUSR1, SIGUSR1}, true},
+                                            {{"SIGSEGV", SIGSEGV, SIGSEGV}, true},
+                                            {{"SIGALRM", SIGALRM, SIGALRM}, true}};
+    // Signals whose default leaves a core must not leave one in the test's
+    // directories.
+    rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     for (const Case& c : cases) {
         const Fault& fault = c.fault;
         std::string what = std::string(fault.name) + (c.named ? ", named work file" : "");
@@ -96,6 +107,13 @@ TEST(Interrupted, mid_run_leaves_the_input_whole_and_nothing_else)
 
         if (fault.signal >= 0) {
             EXPECT_EQ(result.signal, fault.ends_by) << what;
+        }
+        // A caught signal says, in one line, which logs it left as they were.
+        if (fault.signal > 0 && fault.signal != SIGKILL) {
+            ASSERT_EQ(read_file(logs / "a.LOG"), log_text) << what;
+            EXPECT_EQ(result.err, console(std::string(fault.name) + shift_jis(" で中断しました。0 個のファイルを置き換えました。") +
+                                          program_view(logs / "a.LOG") + shift_jis("は変更していません。\r\n")))
+                << what;
         }
         if (fault.signal == 0) {
             // A console that went away fails the run as a full disk would.

@@ -66,20 +66,43 @@ TEST(Backup, a_long_name_is_never_cut)
 
 TEST(Placing, existing_backup_is_never_replaced_and_nothing_else_is_left)
 {
-    Scratch scratch;
-    scratch.write("a.LOG", log_text);
-    scratch.write("a.SAV", "older backup\r\n");
-    RunResult result = scratch.run({"a.LOG"});
-    EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(result.out, console("    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n" +
-                                  shift_jis(count_2)));
-    EXPECT_EQ(result.err, console(shift_jis("  a.SAVは既にあります。\r\n"
-                                            "  a.LOGは変更していません。\r\n"
-                                            "  a.SAVを移動するか削除してから、もう一度実行して下さい。\r\n"
-                                            "  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\r\n")));
-    EXPECT_EQ(scratch.read("a.LOG"), log_text);
-    EXPECT_EQ(scratch.read("a.SAV"), "older backup\r\n");
-    EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV"}));
+    // The backup a copy of the log, as a user keeps one by hand; the report
+    // and the errors apart, and under -q, where only the summary says what
+    // became of the log.
+    const std::string report = "    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n";
+    for (bool quiet : {false, true}) {
+        for (bool apart : {false, true}) {
+            Scratch scratch;
+            scratch.write("a.LOG", log_text);
+            scratch.write("a.SAV", log_text);
+            RunOptions options;
+            if (apart) {
+                options.output = (scratch.root() / "report.txt").string();
+                options.errors = (scratch.root() / "errors.txt").string();
+            }
+            std::vector<std::string> arguments = {"a.LOG"};
+            if (quiet)
+                arguments.insert(arguments.begin(), "-q");
+            RunResult result = scratch.run(arguments, options);
+            std::string out = apart ? read_file(scratch.root() / "report.txt") : result.out;
+            std::string err = apart ? read_file(scratch.root() / "errors.txt") : result.err;
+            std::string what = std::string(quiet ? "-q" : "") + (apart ? " apart" : "");
+            EXPECT_EQ(result.status, 255) << what;
+            EXPECT_EQ(scratch.read("a.LOG"), log_text) << what;
+            EXPECT_EQ(scratch.read("a.SAV"), log_text) << what;
+            EXPECT_EQ(out, console(shift_jis((quiet ? "" : report) +
+                                             summary_on_disk(scratch.work() / "a.LOG", scratch.work() / "a.SAV",
+                                                             log_text, filtered, 2, "a.LOG"))))
+                << what;
+            EXPECT_EQ(out.find(shift_jis("削除しました")), std::string::npos) << what;
+            EXPECT_EQ(err, console(shift_jis("  a.SAVは既にあります。\r\n"
+                                             "  a.LOGは変更していません。\r\n" +
+                                             keep_backup_advice("a.SAV"))))
+                << what;
+            EXPECT_EQ(err.find(shift_jis("削除")), std::string::npos) << what << ": never advises deleting it";
+            EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV"})) << what;
+        }
+    }
 }
 
 TEST(Placing, input_named_like_its_own_backup_is_refused_before_filtering)
@@ -132,11 +155,11 @@ TEST(Names, a_name_in_a_message_is_shown_as_the_console_can_show_it)
         EXPECT_EQ(result.status, 255);
         auto text = [&](const std::string& utf8) { return c.utf8_console ? utf8 : shift_jis(utf8); };
         EXPECT_EQ(result.out, console("    2: >next" + std::string(65, ' ') + "\r\n    3: " + std::string(70, ' ') + "\r\n" +
-                                      text(count_2)))
+                                      text("\r\n  2 行が一致しましたが、") + c.shown + text("は置き換えていません。\r\n")))
             << c.input;
         EXPECT_EQ(result.err, console("  " + c.backup_shown + text("は既にあります。\r\n") + "  " + c.shown +
                                       text("は変更していません。\r\n") + "  " + c.backup_shown +
-                                      text("を移動するか削除してから、もう一度実行して下さい。\r\n  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\r\n")))
+                                      text("には以前の元のテキストが入っています。残しておくために別の名前に変えてから、もう一度実行して下さい。\r\n  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\r\n")))
             << c.input;
         EXPECT_EQ(scratch.read(c.input), log_text);
         EXPECT_EQ(scratch.read(c.backup), "older backup\r\n");

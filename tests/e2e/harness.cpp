@@ -192,6 +192,24 @@ std::set<std::string> names_in(const fs::path& directory)
     return names;
 }
 
+std::string summary_on_disk(const fs::path& log, const fs::path& backup, const std::string& original,
+                            const std::string& cleaned, int count, const std::string& shown)
+{
+    std::string now = read_file(log);
+    if (now == cleaned && fs::exists(backup) && read_file(backup) == original)
+        return "\r\n  " + std::to_string(count) + " 行が一致し削除しました。\r\n";
+    // Still the original, or changed by someone else: not TEKO's text.
+    if (now == original || now != cleaned)
+        return "\r\n  " + std::to_string(count) + " 行が一致しましたが、" + shown + "は置き換えていません。\r\n";
+    return "(" + shown + " is neither cleaned nor as it was)\r\n";
+}
+
+std::string keep_backup_advice(const std::string& backup)
+{
+    return "  " + backup + "には以前の元のテキストが入っています。残しておくために別の名前に変えてから、もう一度実行して下さい。\r\n"
+           "  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\r\n";
+}
+
 std::map<std::string, std::string> tree_of(const fs::path& directory)
 {
     std::map<std::string, std::string> tree;

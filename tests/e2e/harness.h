@@ -173,6 +173,18 @@ private:
 // The names in `directory`, sorted.
 std::set<std::string> names_in(const fs::path& directory);
 
+// The summary (UTF-8, CR LF) of a run over `log` whose `count` lines
+// matched, as the files on disk say it must read: deleted when the log holds
+// `cleaned` and `backup` the `original`, not replaced (naming it `shown`)
+// when the log holds anything but `cleaned`; a text no run prints when the
+// log is cleaned and its backup is not the original.
+std::string summary_on_disk(const fs::path& log, const fs::path& backup, const std::string& original,
+                            const std::string& cleaned, int count, const std::string& shown);
+
+// The advice (UTF-8, CR LF) for a backup name that is taken: it holds an
+// earlier original, so it is kept, never deleted.
+std::string keep_backup_advice(const std::string& backup);
+
 // The hidden work files (.teko-*) among `names`.
 std::set<std::string> hidden_work_files(const std::set<std::string>& names);
 

@@ -149,7 +149,10 @@ TEST(Fallback, in_a_directory_that_ignores_case_a_backup_name_that_is_the_input_
         }
         RunResult result = scratch.run({"a.sav"}, {.environment = shim(settings)});
         EXPECT_EQ(result.status, 255) << hard_link;
-        EXPECT_EQ(result.out, console(report_lines + shift_jis(count_2))) << hard_link;
+        // The log is still its original: the summary says it was not replaced.
+        ASSERT_EQ(scratch.read("a.sav"), log_text) << hard_link;
+        EXPECT_EQ(result.out, console(report_lines + shift_jis("\r\n  2 行が一致しましたが、a.savは置き換えていません。\r\n")))
+            << hard_link;
         EXPECT_EQ(result.err, console(shift_jis("a.savはバックアップと同じ名前になるので処理できません。\r\n"
                                                 "  a.savは変更していません。\r\n"
                                                 "  拡張子を .SAV 以外に変えてから、もう一度実行して下さい。\r\n")))

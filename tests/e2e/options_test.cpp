@@ -99,7 +99,10 @@ TEST(Options, a_failure_goes_to_standard_error_when_standard_output_is_a_file)
     fs::path report = scratch.root() / "report.txt";
     RunResult result = scratch.run({"a.LOG", "0416.log"}, {.output = report.string()});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(read_file(report), console("a.LOG:\n" + report_lines + summary + "0416.log:\n"));
+    // a.LOG's summary waits for its placing, after the last name.
+    ASSERT_EQ(scratch.read("a.LOG"), filtered);
+    EXPECT_EQ(read_file(report), console(windows_program ? "a.LOG:\n" + report_lines + summary + "0416.log:\n"
+                                                         : "a.LOG:\n" + report_lines + "0416.log:\n" + "a.LOG:\n" + summary));
     EXPECT_EQ(result.err, console("0416.log" + shift_jis("はオープンできません（" + missing_file_reason + "）\n")));
 }
 
@@ -286,15 +289,19 @@ TEST(DryRun, reads_and_reports_as_a_run_would_and_changes_nothing)
         std::string out;
         std::string err;
     };
+    // Where the real run would keep the log, the summary says so, never
+    // that the lines would be deleted.
     const std::string would = shift_jis("\r\n  2 行が一致しました。実行すると削除されます。\r\n");
+    auto would_not = [](const std::string& name) {
+        return shift_jis("\r\n  2 行が一致しましたが、" + name + "は置き換えられません。\r\n");
+    };
     const Case cases[] = {
         {{"a.LOG"}, 0, report_lines + would + shift_jis("  a.LOGは a.SAV になり、削除後のテキストが a.LOG になります。\n"), ""},
-        {{"b.LOG"}, 255, report_lines + would,
-         shift_jis("  b.SAVは既にあります。\n  b.LOGは変更されません。\n"
-                   "  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\n")},
+        {{"b.LOG"}, 255, report_lines + would_not("b.LOG"),
+         shift_jis("  b.SAVは既にあります。\n  b.LOGは変更されません。\n  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\n")},
         {{"a.LOG", "a.TXT"}, 255,
          "a.LOG:\n" + report_lines + would + shift_jis("  a.LOGは a.SAV になり、削除後のテキストが a.LOG になります。\n") +
-             "a.TXT:\n" + report_lines + would,
+             "a.TXT:\n" + report_lines + would_not("a.TXT"),
          shift_jis("  a.SAVは、この呼び出しで先に処理するファイルのバックアップになります。\n  a.TXTは変更されません。\n")},
         {{"plain.LOG"}, 0, shift_jis("\n  削除対象行はありませんでした。\n"), ""},
     };

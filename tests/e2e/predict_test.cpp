@@ -280,13 +280,18 @@ TEST(DryRun, a_file_named_twice_is_predicted_as_the_real_run_cleans_it)
          report_2 + would_2 + "  hard.LOGは hard.SAV になり、削除後のテキストが hard.LOG になります。\n",
          report_2 + deleted_2, "", "",
          {{"a.LOG", filtered}, {"a.SAV", log_text}, {"hard.LOG", filtered}, {"hard.SAV", log_text}}},
-        {"one backup name by two paths", {"a.LOG", "./a.TXT"}, 255, report_2 + would_2, report_2 + deleted_2,
+        // Neither run says the lines of ./a.TXT would go or went; the real
+        // run tells that a.SAV is a.LOG's original, taken in this call.
+        {"one backup name by two paths", {"a.LOG", "./a.TXT"}, 255,
+         report_2 + "\n  2 行が一致しましたが、./a.TXTは置き換えられません。\n",
+         report_2 + "\n  2 行が一致しましたが、./a.TXTは置き換えていません。\n",
          "  ./a.SAVは、この呼び出しで先に処理するファイルのバックアップになります。\n  ./a.TXTは変更されません。\n",
          // Where placings wait for one another (not on Windows, which
          // holds one work file at a time), the failure comes under the
          // name again.
          std::string(windows_program ? "" : "./a.TXT:\n") + "  ./a.SAVは既にあります。\n  ./a.TXTは変更していません。\n"
-         "  ./a.SAVを移動するか削除してから、もう一度実行して下さい。\n  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\n",
+         "  ./a.SAVは、この呼び出しで先に置き換えた a.LOG の元のテキストで、./a.TXTとバックアップ名が同じです。"
+         "残しておくために別の名前に変えてから、もう一度実行して下さい。\n  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\n",
          {{"a.LOG", filtered}, {"a.SAV", log_text}, {"a.TXT", log_text}}},
     };
     for (const Case& c : cases) {
@@ -326,7 +331,22 @@ TEST(DryRun, a_file_named_twice_is_predicted_as_the_real_run_cleans_it)
         std::string first_dry = "a.LOG:\n" + report_2 + would_2 + would_place;
         std::string first_real = "a.LOG:\n" + report_2 + deleted_2;
         EXPECT_EQ(dry.out, console(shift_jis(first_dry + c.names[1] + ":\n" + dry_second))) << c.what;
-        EXPECT_EQ(real.out, console(shift_jis(first_real + c.names[1] + ":\n" + c.real_second))) << c.what;
+        // Where placings wait, each summary comes once its log is placed:
+        // a.LOG's before its file is named again (in every case but the
+        // second backup name, a.LOG's file again), the second log's at the
+        // end.
+        std::string real_out = first_real + c.names[1] + ":\n" + c.real_second;
+        if (!windows_program) {
+            std::size_t summary_at = c.real_second.find("\n  2 行が一致");
+            std::string second_report = c.real_second.substr(0, summary_at);
+            std::string second_summary =
+                summary_at == std::string::npos ? "" : c.names[1] + ":\n" + c.real_second.substr(summary_at);
+            real_out = c.names[1] == "./a.TXT"
+                           ? "a.LOG:\n" + report_2 + c.names[1] + ":\n" + second_report + "a.LOG:\n" + deleted_2 + second_summary
+                           : "a.LOG:\n" + report_2 + "a.LOG:\n" + deleted_2 + c.names[1] + ":\n" + second_report +
+                                 second_summary;
+        }
+        EXPECT_EQ(real.out, console(shift_jis(real_out))) << c.what;
         EXPECT_EQ(dry.err, console(shift_jis(c.dry_errors))) << c.what;
         EXPECT_EQ(real.err, console(shift_jis(c.real_errors))) << c.what;
     }

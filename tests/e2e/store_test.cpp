@@ -14,6 +14,48 @@ namespace {
 
 const std::string plain_text = "nothing to delete\r\n";
 
+// What a call printed for one log: first, under its header, its report (or
+// that it had nothing to delete), then its summary once it is placed.
+struct Said {
+    std::string name;
+    std::string first;
+    std::string summary;  // "" when nothing was to be placed
+};
+
+// Standard output of a call over several logs: each log's header and report
+// as it is run; the summaries of the logs whose placing waits after their
+// group is placed, each under its name again. On Windows each log is placed
+// at its run's end, its summary right after its report.
+std::string call_output(const std::vector<Said>& logs)
+{
+    std::string out;
+    std::string after;
+    for (const Said& log : logs) {
+        out += header(log.name) + log.first;
+        if (log.summary.empty())
+            continue;
+        if (windows_program)
+            out += log.summary;
+        else
+            after += header(log.name) + log.summary;
+    }
+    return out + after;
+}
+
+// The summary of a log of the work directory whose two lines matched, as
+// the files on disk say it must read.
+std::string summary_of(const Scratch& scratch, const std::string& name)
+{
+    std::string backup = name.substr(0, name.rfind('.')) + ".SAV";
+    return shift_jis(summary_on_disk(scratch.work() / name, scratch.work() / backup, log_text, filtered, 2, name));
+}
+
+// A log that was cleaned, or had its lines matched and then was not replaced.
+Said matched(const Scratch& scratch, const std::string& name)
+{
+    return {name, report_lines, summary_of(scratch, name)};
+}
+
 // A name that cannot be opened, said on standard error with the reason.
 std::string cannot_open_because(const std::string& name, const std::string& reason)
 {
@@ -22,22 +64,37 @@ std::string cannot_open_because(const std::string& name, const std::string& reas
 
 TEST(Store, each_name_is_cleaned_in_turn_under_its_header)
 {
+    // Quiet, each header heads only the log's summary, said once it is true.
     struct Case {
         std::vector<std::string> names;
-        std::string out;
+        bool quiet;
     };
     const Case cases[] = {
-        {{"a.LOG", "b.LOG"}, header("a.LOG") + cleaned + header("b.LOG") + cleaned},
-        {{"a.LOG", "plain.LOG", "c.LOG"}, header("a.LOG") + cleaned + header("plain.LOG") + untouched +
-                                              header("c.LOG") + cleaned},
+        {{"a.LOG", "b.LOG"}, false},
+        {{"a.LOG", "plain.LOG", "c.LOG"}, false},
+        {{"a.LOG", "plain.LOG", "c.LOG"}, true},
     };
     for (const Case& c : cases) {
         Scratch scratch;
         for (const std::string& name : c.names)
             scratch.write(name, name == "plain.LOG" ? plain_text : log_text);
-        RunResult result = scratch.run(c.names);
+        std::vector<std::string> arguments = c.names;
+        if (c.quiet)
+            arguments.insert(arguments.begin(), "-q");
+        RunResult result = scratch.run(arguments);
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out, console(c.out));
+        std::vector<Said> said;
+        std::string quiet_out;
+        // Without a window (Windows) each summary comes at its run's end.
+        for (const std::string& name : c.names) {
+            said.push_back(name == "plain.LOG" ? Said{name, untouched, ""} : matched(scratch, name));
+            if (name == "plain.LOG" || windows_program)
+                quiet_out += header(name) + (name == "plain.LOG" ? untouched : summary_of(scratch, name));
+        }
+        for (const std::string& name : c.names)
+            if (name != "plain.LOG" && !windows_program)
+                quiet_out += header(name) + summary_of(scratch, name);
+        EXPECT_EQ(result.out, console(c.quiet ? quiet_out : call_output(said)));
         for (const std::string& name : c.names) {
             std::string backup = name.substr(0, name.find('.')) + ".SAV";
             if (name == "plain.LOG") {
@@ -76,7 +133,7 @@ TEST(Store, a_name_that_cannot_be_opened_is_said_and_the_next_goes_on)
         scratch.write("c.LOG", log_text);
         RunResult result = scratch.run({"a.LOG", missing, "c.LOG"});
         EXPECT_EQ(result.status, 1) << missing;
-        EXPECT_EQ(result.out, console(header("a.LOG") + cleaned + header(missing) + header("c.LOG") + cleaned));
+        EXPECT_EQ(result.out, console(call_output({matched(scratch, "a.LOG"), {missing, "", ""}, matched(scratch, "c.LOG")})));
         // Under wine the reasons are wine's own choice of error.
         if (!windows_program || missing == "missing.LOG") {
             EXPECT_EQ(result.err, console(cannot_open_because(missing, c.reason)));
@@ -98,9 +155,11 @@ TEST(Store, a_taken_backup_name_keeps_that_input_and_says_so_as_for_one_name)
     // Every run's report and summary as they are made; what the placing
     // found, on standard error, after the window of runs placed together
     // and headed by the log's name; on Windows each run is placed at its end.
-    const std::string said = shift_jis("  b.SAVは既にあります。\r\n  b.LOGは変更していません。\r\n"
-                                       "  b.SAVを移動するか削除してから、もう一度実行して下さい。\r\n  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\r\n");
-    EXPECT_EQ(result.out, console(header("a.LOG") + cleaned + header("b.LOG") + cleaned + header("c.LOG") + cleaned));
+    const std::string said = shift_jis("  b.SAVは既にあります。\r\n  b.LOGは変更していません。\r\n" +
+                                       keep_backup_advice("b.SAV"));
+    EXPECT_EQ(result.out,
+              console(call_output({matched(scratch, "a.LOG"), matched(scratch, "b.LOG"), matched(scratch, "c.LOG")})));
+    EXPECT_NE(result.out.find(shift_jis("2 行が一致しましたが、b.LOGは置き換えていません。")), std::string::npos);
     EXPECT_EQ(result.err, console(windows_program ? said : header("b.LOG") + said));
     EXPECT_EQ(scratch.read("b.LOG"), log_text);
     EXPECT_EQ(scratch.read("b.SAV"), "older backup\r\n");
@@ -119,7 +178,10 @@ TEST(Store, logs_on_another_file_system_are_cleaned_beside_the_others)
     scratch.write("b.LOG", log_text);
     RunResult result = scratch.run({name, "b.LOG"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, console(header(name) + cleaned + header("b.LOG") + cleaned));
+    EXPECT_EQ(result.out,
+              console(call_output({{name, report_lines,
+                                    shift_jis(summary_on_disk(input.path(), input.backup(), log_text, filtered, 2, name))},
+                                   matched(scratch, "b.LOG")})));
     EXPECT_EQ(read_file(input.path()), filtered);
     EXPECT_EQ(read_file(input.backup()), log_text);
     EXPECT_EQ(scratch.read("b.LOG"), filtered);
@@ -188,7 +250,7 @@ TEST(Store, a_log_whose_directory_cannot_be_written_is_said_and_the_next_goes_on
     scratch.write("b.LOG", log_text);
     RunResult result = scratch.run({name, "b.LOG"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, console(header(name) + header("b.LOG") + cleaned));
+    EXPECT_EQ(result.out, console(call_output({{name, "", ""}, matched(scratch, "b.LOG")})));
     EXPECT_EQ(result.err, console(logs.path().string() + shift_jis("に作業ファイルを作れません（Read-only file system）。\r\n  ") +
                                   name + shift_jis("は変更していません。\r\n")));
     EXPECT_EQ(read_file(logs.path() / "a.LOG"), log_text);

@@ -31,6 +31,13 @@ std::vector<std::string> calls_in(const fs::path& log)
 
 const std::vector<std::string> abc = {"a.LOG", "b.LOG", "c.LOG"};
 
+// The summary of a log of the work directory whose two lines matched, as
+// the files on disk say it must read.
+std::string summary_of(const Scratch& scratch, const std::string& name)
+{
+    return shift_jis(summary_on_disk(scratch.work() / name, scratch.work() / backup_of(name), log_text, filtered, 2, name));
+}
+
 // On Windows each run is placed at its end: the console's handler takes away
 // one work file, so no others may wait.
 constexpr char no_window[] = "the Windows program places each run at its end";
@@ -49,7 +56,7 @@ TEST(Window, a_placing_that_fails_is_said_after_the_window_and_every_other_log_i
     const std::vector<Case> cases = {
         {"a taken backup name", {}, true, 255, {"b.LOG"},
          header("b.LOG") + shift_jis("  b.SAVは既にあります。\r\n" + b_unchanged +
-                                     "  b.SAVを移動するか削除してから、もう一度実行して下さい。\r\n  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\r\n")},
+                                     keep_backup_advice("b.SAV"))},
         {"a failed rename", {"TEKO_SHIM_RENAME_FAILS=b.LOG"}, false, 255, {"b.LOG"},
          header("b.LOG") + shift_jis("  削除後のテキストを b.LOG に置けません（Input/output error）。\r\n" + b_unchanged)},
         {"a failed sync of the data", {"TEKO_SHIM_FSYNC_FAILS=file"}, false, 1, {"a.LOG", "b.LOG", "c.LOG"},
@@ -82,8 +89,11 @@ TEST(Window, a_placing_that_fails_is_said_after_the_window_and_every_other_log_i
             options.environment = shim(c.settings);
         RunResult result = scratch.run(abc, options);
         EXPECT_EQ(result.status, c.status) << c.what;
-        // Every run's report and summary come first, as they are made.
-        EXPECT_EQ(result.out, console(header("a.LOG") + cleaned + header("b.LOG") + cleaned + header("c.LOG") + cleaned))
+        // Every run's report comes as it is made; the summaries after the
+        // window is placed, each true of its log.
+        EXPECT_EQ(result.out, console(header("a.LOG") + report_lines + header("b.LOG") + report_lines + header("c.LOG") +
+                                      report_lines + header("a.LOG") + summary_of(scratch, "a.LOG") + header("b.LOG") +
+                                      summary_of(scratch, "b.LOG") + header("c.LOG") + summary_of(scratch, "c.LOG")))
             << c.what;
         EXPECT_EQ(result.err, console(c.err)) << c.what;
         std::set<std::string> expected;
@@ -121,6 +131,16 @@ TEST(Window, an_input_changed_while_its_placing_waits_keeps_its_new_text)
     RunResult result = running.finish();
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(result.err, console(header("a.LOG") + shift_jis("  a.LOGは実行中に変更されたので置き換えていません。\r\n")));
+    // Each summary, after the window, says what the files show: a.LOG
+    // kept the text it was changed to.
+    std::string busy_summary = shift_jis(summary_on_disk(scratch.work() / "busy.LOG", scratch.work() / "busy.SAV", busy,
+                                                         busy_filtered(), 2 * busy_prompts, "busy.LOG"));
+    std::string summaries = header("a.LOG") + summary_of(scratch, "a.LOG") + header("b.LOG") + summary_of(scratch, "b.LOG") +
+                            header("busy.LOG") + busy_summary;
+    EXPECT_NE(summary_of(scratch, "a.LOG").find(shift_jis("置き換えていません")), std::string::npos);
+    const std::string said = console(summaries);
+    ASSERT_GE(result.out.size(), said.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - said.size()), said);
     EXPECT_EQ(scratch.read("a.LOG"), log_text + "added\r\n");
     EXPECT_EQ(scratch.read("b.LOG"), filtered);
     EXPECT_EQ(scratch.read("b.SAV"), log_text);
@@ -129,7 +149,7 @@ TEST(Window, an_input_changed_while_its_placing_waits_keeps_its_new_text)
     EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "b.LOG", "b.SAV", "busy.LOG", "busy.SAV"}));
 }
 
-TEST(Window, a_console_that_fails_places_the_runs_whose_summary_was_written_and_not_the_one_under_way)
+TEST(Window, a_console_that_fails_places_the_runs_whose_report_was_written_and_says_them)
 {
     if (windows_program)
         GTEST_SKIP() << no_window;
@@ -144,7 +164,12 @@ TEST(Window, a_console_that_fails_places_the_runs_whose_summary_was_written_and_
     running.close_output();
     RunResult result = running.finish();
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（Broken pipe）。\r\n  busy.LOGは変更していません。\r\n"
+    // Their summaries met the closed pipe: standard error says what became
+    // of them instead.
+    EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（Broken pipe）。\r\n"
+                                            "  a.LOGは 2 行を削除して置き換えました。\r\n"
+                                            "  b.LOGは 2 行を削除して置き換えました。\r\n"
+                                            "  busy.LOGは変更していません。\r\n"
                                             "残りの 1 個のファイルは処理していません\r\n")));
     for (const char* name : {"a.LOG", "b.LOG"}) {
         EXPECT_EQ(scratch.read(name), filtered) << name;
@@ -184,7 +209,15 @@ TEST(Window, a_log_named_again_or_through_a_link_is_placed_before_it_is_read_aga
         }
         RunResult result = scratch.run({"a.LOG", c.second});
         EXPECT_EQ(result.status, 0) << c.what << result.err;
-        EXPECT_EQ(result.out, console(header("a.LOG") + cleaned + header(c.second) + c.out_of_second)) << c.what;
+        // The first run's summary is said when it is placed, before the
+        // second run begins.
+        std::string second = c.out_of_second == untouched ? untouched : report_lines;
+        std::string second_summary = c.out_of_second == untouched ? "" : summary_of(scratch, c.second);
+        EXPECT_EQ(result.out, console(windows_program ? header("a.LOG") + cleaned + header(c.second) + c.out_of_second
+                                                      : header("a.LOG") + report_lines + header("a.LOG") +
+                                                            summary_of(scratch, "a.LOG") + header(c.second) + second +
+                                                            (second_summary.empty() ? "" : header(c.second) + second_summary)))
+            << c.what;
         EXPECT_EQ(scratch.read("a.LOG"), filtered) << c.what;
         EXPECT_EQ(scratch.read("a.SAV"), log_text) << c.what;
         if (c.hard_link) {
@@ -309,10 +342,18 @@ TEST(Window, leaves_room_for_the_descriptors_the_program_inherits)
     RunResult result = scratch.run(names, {.open_files_limit = 64, .inherited_descriptors = 40});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    std::string out;
-    for (const std::string& name : names)
-        out += header(name) + cleaned;
-    EXPECT_EQ(result.out, console(out));
+    // However many windows: each log's summary, true of its file, once,
+    // after its report, and the reports in order.
+    std::string out = result.out;
+    std::string reports;
+    for (const std::string& name : names) {
+        reports += header(name) + report_lines;
+        std::string said = console(header(name) + summary_of(scratch, name));
+        std::size_t at = out.find(said, out.find(console(header(name) + report_lines)));
+        ASSERT_NE(at, std::string::npos) << name;
+        out.erase(at, said.size());
+    }
+    EXPECT_EQ(out, console(reports));
     for (const std::string& name : names) {
         EXPECT_EQ(scratch.read(name), filtered) << name;
         EXPECT_EQ(scratch.read(backup_of(name)), log_text) << name;
@@ -351,10 +392,8 @@ TEST(Window, a_log_that_finds_no_descriptor_free_is_tried_again_in_a_smaller_win
         RunResult result = scratch.run(
             names, {.environment = shim({"TEKO_SHIM_LOG=" + calls.string(), "TEKO_SHIM_CREATE_FAILS=" + c.setting})});
         EXPECT_EQ(result.status, c.status) << c.what;
-        std::string out;
         std::set<std::string> expected;
         for (const std::string& name : names) {
-            out += header(name) + (name == c.failed ? "" : cleaned);
             expected.insert(name);
             if (name == c.failed) {
                 EXPECT_EQ(scratch.read(name), log_text) << c.what << ": " << name;
@@ -364,6 +403,17 @@ TEST(Window, a_log_that_finds_no_descriptor_free_is_tried_again_in_a_smaller_win
             EXPECT_EQ(scratch.read(backup_of(name)), log_text) << c.what << ": " << name;
             expected.insert(backup_of(name));
         }
+        // Each window's summaries once it is placed, true of the files; the
+        // log whose open failed is headed again after the summaries said
+        // while it was opened.
+        auto block = [&](const std::string& name) { return header(name) + report_lines; };
+        auto summary = [&](const std::string& name) { return header(name) + summary_of(scratch, name); };
+        std::string out = c.failed.empty()
+                              ? block("a.LOG") + block("b.LOG") + header("c.LOG") + summary("a.LOG") + summary("b.LOG") +
+                                    block("c.LOG") + block("d.LOG") + summary("c.LOG") + summary("d.LOG") +
+                                    block("e.LOG") + summary("e.LOG")
+                              : header("a.LOG") + block("b.LOG") + block("c.LOG") + block("d.LOG") + block("e.LOG") +
+                                    summary("b.LOG") + summary("c.LOG") + summary("d.LOG") + summary("e.LOG");
         EXPECT_EQ(result.out, console(out)) << c.what;
         std::string work = fs::canonical(scratch.work()).string();
         EXPECT_EQ(result.err, c.failed.empty() ? ""
@@ -401,6 +451,107 @@ TEST(Window, an_interrupt_while_runs_wait_removes_every_work_file_and_places_not
         EXPECT_TRUE(same_bytes(scratch.read("busy.LOG"), busy)) << signal;
         EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "b.LOG", "busy.LOG"})) << signal;
     }
+}
+
+TEST(Window, an_interrupt_over_many_logs_says_what_the_files_show)
+{
+    if (windows_program)
+        GTEST_SKIP() << "signals are for Linux programs";
+    // More logs than one window holds before the busy one, more after it.
+    // Interrupted in the busy log's line loop: the line on standard error
+    // and the summaries on standard output must agree with the files.
+    Scratch scratch;
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; ++i)
+        names.push_back("log" + std::to_string(i) + ".LOG");
+    names.push_back("busy.LOG");
+    for (int i = 100; i < 120; ++i)
+        names.push_back("log" + std::to_string(i) + ".LOG");
+    const std::string busy = busy_log();
+    for (const std::string& name : names)
+        scratch.write(name, name == "busy.LOG" ? busy : log_text);
+    Running running(scratch, names);
+    ASSERT_TRUE(running.read_at_least(output_mid_run));
+    running.send(SIGINT);
+    RunResult result = running.finish();
+    EXPECT_EQ(result.signal, SIGINT);
+
+    std::size_t placed = 0;
+    std::string unchanged;
+    std::size_t busy_at = 100;
+    for (std::size_t at = 0; at < names.size(); ++at) {
+        const std::string& name = names[at];
+        std::string now = scratch.read(name);
+        if (name != "busy.LOG" && now == filtered) {
+            EXPECT_EQ(scratch.read(backup_of(name)), log_text) << name;
+            EXPECT_LT(at, busy_at) << name;
+            ++placed;
+            continue;
+        }
+        EXPECT_EQ(now, name == "busy.LOG" ? busy : log_text) << name;
+        EXPECT_FALSE(scratch.exists(backup_of(name))) << name;
+        if (at <= busy_at)
+            unchanged += (unchanged.empty() ? "" : shift_jis("、")) + name;
+    }
+    // Some logs were placed before the busy one, and some wait with it.
+    EXPECT_GT(placed, 0u);
+    EXPECT_LT(placed, busy_at);
+    EXPECT_TRUE(hidden_work_files(names_in(scratch.work())).empty());
+    EXPECT_EQ(result.err, console("SIGINT" + shift_jis(" で中断しました。" + std::to_string(placed) +
+                                                       " 個のファイルを置き換えました。") +
+                                  unchanged + shift_jis("は変更していません。残りの 20 個のファイルは開いていません。\r\n")));
+    // Exactly the logs placed were said to be cleaned, each under its name.
+    std::size_t said = 0;
+    for (std::size_t at = result.out.find(shift_jis("行が一致し削除しました")); at != std::string::npos;
+         at = result.out.find(shift_jis("行が一致し削除しました"), at + 1))
+        ++said;
+    EXPECT_EQ(said, placed);
+    for (std::size_t at = 0; at < busy_at; ++at) {
+        std::string summary = header(names[at]) + summary_of(scratch, names[at]);
+        EXPECT_EQ(result.out.find(console(summary)) != std::string::npos, at < placed) << names[at];
+    }
+}
+
+TEST(Window, an_interrupt_with_more_waiting_names_than_its_line_holds_counts_the_rest)
+{
+    if (windows_program)
+        GTEST_SKIP() << "signals are for Linux programs";
+    // 40 long names wait with the busy log: the line names the first ones
+    // and counts the others, every one of them unchanged.
+    Scratch scratch;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back(std::string(200, 'l') + std::to_string(i) + ".LOG");
+    names.push_back("busy.LOG");
+    const std::string busy = busy_log();
+    for (const std::string& name : names)
+        scratch.write(name, name == "busy.LOG" ? busy : log_text);
+    Running running(scratch, names);
+    ASSERT_TRUE(running.read_at_least(output_mid_run));
+    running.send(SIGTERM);
+    RunResult result = running.finish();
+    EXPECT_EQ(result.signal, SIGTERM);
+    for (const std::string& name : names)
+        EXPECT_EQ(scratch.read(name), name == "busy.LOG" ? busy : log_text) << name;
+    const std::string head = "SIGTERM" + shift_jis(" で中断しました。0 個のファイルを置き換えました。");
+    const std::string more = shift_jis("ほか ");
+    ASSERT_EQ(result.err.substr(0, head.size()), head);
+    std::size_t end = result.err.find(more);
+    ASSERT_NE(end, std::string::npos) << result.err;
+    std::string listed = result.err.substr(head.size(), end - head.size());
+    std::size_t count = 0;
+    const std::string separator = shift_jis("、");
+    for (std::size_t at = 0; at <= listed.size(); ++count) {
+        std::size_t next = listed.find(separator, at);
+        std::string name = listed.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        EXPECT_EQ(name, names[count]);
+        at = next == std::string::npos ? listed.size() + 1 : next + separator.size();
+    }
+    EXPECT_GT(count, 0u);
+    EXPECT_LT(count, names.size());
+    EXPECT_EQ(result.err.substr(end), console(more + std::to_string(names.size() - count) +
+                                              shift_jis(" 個のファイルは変更していません。\r\n")));
+    EXPECT_TRUE(hidden_work_files(names_in(scratch.work())).empty());
 }
 
 TEST(Window, a_kill_after_any_call_leaves_every_log_of_the_window_whole_under_its_name)
