@@ -30,12 +30,26 @@ constexpr std::string_view help_texts[] = {
     "           残します（0416.LOG → 0416.SAV、NOTES → NOTES.SAV）。拡張子は\n",
     "           なくても構いません。ファイル名はいくつでも指定でき、順に処理し\n",
     "           ます。\n\n",
-    "   オプション:\n",
 #if defined(_WIN32)
-    "     /?, -h, --help       この説明を表示します\n",
+    "   オプション（大文字でも同じ。/n は -n とも書けます）:\n",
+    "     /?, /h, --help       この説明を表示します\n",
+    "     /V, --version        版数を表示します\n",
+    "     /n, --dry-run        何も変更せず、削除する行と結果だけを表示します\n",
+    "     /c, --check          変更されるファイルの名前だけを一行ずつ表示します\n",
+    "                          （何も変更しない /n の一種。/n、/q は付けても同じ）\n",
+    "     /q, --quiet          削除した行を表示しません（集計とエラーは表示）\n",
+    "     /f FILE, /f:FILE     パターンファイルとして FILE を使います\n",
+    "     --patterns=FILE      （/f と同じ）\n",
+    "     -b, --backup[=CONTROL]\n",
+    "           元のファイルを残す名前の付け方: simple（既定）は NAME.SAV、\n",
+    "           numbered は NAME.SAV が既にあれば NAME.~N~.SAV（N は今ある最大の\n",
+    "           番号 + 1）、existing は番号付きがあれば numbered、なければ simple。\n",
+    "           値なしの -b は環境変数 VERSION_CONTROL の値、それもなければ\n",
+    "           existing です。\n",
+    "     --                   以後はすべてファイル名です（/ や - で始まる名前も）\n\n",
 #else
+    "   オプション:\n",
     "     -h, --help           この説明を表示します\n",
-#endif
     "     -V, --version        版数を表示します\n",
     "     -n, --dry-run        何も変更せず、削除する行と結果だけを表示します\n",
     "     -c, --check          変更されるファイルの名前だけを一行ずつ表示します\n",
@@ -49,9 +63,14 @@ constexpr std::string_view help_texts[] = {
     "           値なしの -b は環境変数 VERSION_CONTROL の値、それもなければ\n",
     "           existing です。\n",
     "     --                   以後はすべてファイル名です（- で始まる名前も）\n\n",
+#endif
     "   パターンファイル: 一行に一つ、削除する行の先頭を登録します。数に制限\n",
     "           はありません。; で始まる行は注釈、空行は区切りです。Shift_JIS、\n",
+#if defined(_WIN32)
+    "           UTF-8、UTF-16 のどれで保存しても使えます。/f がなければ、次の\n",
+#else
     "           UTF-8、UTF-16 のどれで保存しても使えます。-f がなければ、次の\n",
+#endif
     "           うち先にあるものを使います。\n",
 #if defined(_WIN32)
     "             %APPDATA%\\teko\\TEKO.cfg\n",
@@ -62,10 +81,20 @@ constexpr std::string_view help_texts[] = {
 #endif
     "   終了コード: 0 正常終了、1 エラー、255 削除後のテキストを元の名前に置け\n",
     "           なかった（元のファイルはそのまま）\n",
+#if defined(_WIN32)
+    "           /c では 0 変更なし、2 変更あり、1 エラー（バックアップ名の重複も）\n\n",
+#else
     "           -c では 0 変更なし、2 変更あり、1 エラー（バックアップ名の重複も）\n\n",
+#endif
     "------------------------------------------------------------------------------\n",
+#if defined(_WIN32)
+    // The file's name in the zip, where Notepad opens it by its extension.
+    "   使用・再配布の条件は添付の LICENSE.txt（MIT License）に従って下さい。\n",
+    "   LICENSE.txt の通り、実行した結果について作者は一切の責任を負いません。\n",
+#else
     "   使用・再配布の条件は添付の LICENSE（MIT License）に従って下さい。\n",
     "   LICENSE の通り、実行した結果について作者は一切の責任を負いません。\n",
+#endif
 };
 
 // The banner: program name and version.

@@ -25,6 +25,7 @@ int run_call(teko::RunState& state, int argument_count, char** arguments)
     console.terminal = teko::platform::is_terminal(out);
     console.errors_utf8 = teko::platform::console_wants_utf8(errors);
     console.errors_terminal = teko::platform::is_terminal(errors);
+    console.excerpts_in_cp932 = teko::platform::redirected_output_in_one_encoding && !console.utf8 && !console.terminal;
     // Standard error first, and the converter for a Shift_JIS console, while
     // there is memory for them: a message said once memory has run out must
     // still be written, and read as itself.

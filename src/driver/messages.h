@@ -199,10 +199,18 @@ constexpr std::string_view help_command = "teko --help";
 #endif
 
 // There is no such option; the help screen is there. A name that begins with
-// '-' is given after "--" or with a directory part.
+// '-' is given after "--" or with a directory part; on Windows one that
+// begins with '/' too, a file in the drive's root as \x.LOG.
+#if defined(_WIN32)
+constexpr std::string_view unknown_option_text =
+    "%s というオプションはありません。使い方は %s で見られます。\n"
+    "名前が - か / で始まるファイルは -- の後に書くか、.\\-x.LOG や \\x.LOG（ドライブの\n"
+    "ルートのファイル）のように指定して下さい。\n";
+#else
 constexpr std::string_view unknown_option_text =
     "%s というオプションはありません。使い方は %s で見られます。\n"
     "名前が - で始まるファイルは -- の後に書くか、./-x.LOG のように指定して下さい。\n";
+#endif
 
 // The option needs a file name after it.
 constexpr std::string_view missing_argument_text =

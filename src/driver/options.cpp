@@ -2,6 +2,7 @@
 // in every GNU tool: bundles, "--", options among names, also where
 // POSIXLY_CORRECT would make getopt stop at the first name.
 #include "driver/options.h"
+#include "driver/windows_switches.h"
 
 #include <getopt.h>
 
@@ -49,17 +50,6 @@ std::string refused_option(char** argv, int argc, int refused_short)
     if (last.starts_with("--"))
         return std::string(last.substr(0, last.find('=')));
     return std::string("-") + static_cast<char>(refused_short);
-}
-
-// Windows' own way to ask a program for help, which getopt does not know.
-bool asks_for_help_the_windows_way(std::string_view argument)
-{
-#if defined(_WIN32)
-    return argument == "/?" || argument == "-?";
-#else
-    (void)argument;
-    return false;
-#endif
 }
 
 // The words a CONTROL may be, GNU's aliases among them.
@@ -121,18 +111,20 @@ ControlWord read_control_word(std::string_view word)
 CallOptions parse_options(const std::vector<std::string>& arguments, std::string_view version_control)
 {
     CallOptions options;
-    for (const std::string& argument : arguments) {
-        if (&argument == &arguments.front())
-            continue;
-        if (argument == "--")
-            break;
-        if (asks_for_help_the_windows_way(argument)) {
-            options.help = true;
-            return options;
-        }
-    }
+#if defined(_WIN32)
+    // The Windows switches first, read into their dash forms below.
+    WindowsSwitches switches = read_windows_switches(arguments);
+    options.help = switches.help;
+    options.unknown_option = switches.unknown;
+    options.missing_argument = switches.missing;
+    if (switches.help || !switches.unknown.empty() || !switches.missing.empty())
+        return options;
+    const std::vector<std::string>& read = switches.arguments;
+#else
+    const std::vector<std::string>& read = arguments;
+#endif
     // getopt_long wants strings it may write, so it works on copies.
-    std::vector<std::string> copies = arguments;
+    std::vector<std::string> copies = read;
     if (copies.empty())
         copies.emplace_back("teko");
     std::vector<char*> argv;

@@ -122,7 +122,8 @@ bool entry_identity(const WorkFile& work, const std::string& path, FileIdentity&
 
 // Keeps a second TEKO off the open file `fd` until it is closed, without
 // keeping other programs from reading it. 0 when locked; EWOULDBLOCK when
-// another program (another TEKO among them) holds a lock on the file;
+// another program (another TEKO among them) holds a lock on the file, on
+// Windows on any part of it;
 // ENOLCK when the file system has no locks, and the run goes on without;
 // otherwise the error.
 int lock_input(int fd);
@@ -431,6 +432,21 @@ bool file_name_matches(std::string_view name, std::string_view pattern);
 // first character the converter does not know, at once where the system has
 // no such converter. Returns the bytes taken; `written` gets those written.
 std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& written);
+
+// Whether output redirected to a file or a pipe is in one encoding
+// throughout, the excerpts of report lines converted as names are: on
+// Windows, where the console's code page sets it and editors read such a
+// file in one encoding. Elsewhere the bytes of a log pass as they are.
+#if defined(_WIN32)
+constexpr bool redirected_output_in_one_encoding = true;
+#else
+constexpr bool redirected_output_in_one_encoding = false;
+#endif
+
+// Writes to `out` (room for two bytes) the CP932 form of the one UTF-8
+// character `character`, and returns its length: 0 where CP932 has no form
+// that reads back as that character. Allocates nothing.
+std::size_t utf8_character_to_cp932(std::string_view character, char* out);
 
 // Appends the CP932 form of the UTF-8 `text` to `out` when every character
 // has one that reads back as that character; otherwise appends nothing and

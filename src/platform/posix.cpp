@@ -625,6 +625,24 @@ bool utf8_to_cp932(std::string_view text, std::string& out)
     return true;
 }
 
+std::size_t utf8_character_to_cp932(std::string_view character, char* out)
+{
+    char converted[8];
+    std::size_t written = 0;
+    if (convert(cp932_converter(false), character, converted, sizeof converted, written) != character.size() ||
+        written == 0 || written > 2)
+        return 0;
+    // Only a form that reads back as the character, as in utf8_to_cp932.
+    char back[8];
+    std::size_t back_length = 0;
+    if (convert(cp932_converter(true), std::string_view(converted, written), back, sizeof back, back_length) !=
+            written ||
+        std::string_view(back, back_length) != character)
+        return 0;
+    std::memcpy(out, converted, written);
+    return written;
+}
+
 std::string error_text(int error)
 {
     return std::strerror(error);

@@ -87,6 +87,10 @@ std::wstring system_path(const std::string& path)
     return L"\\\\?\\" + full;
 }
 
+// Where a Windows error has no error number of its own, it travels as this
+// plus its code, so that the reason said is still the system's own.
+constexpr int system_error_base = 0x40000000;
+
 // errno for the last failed system call, so the rest of the program sees one
 // kind of error number on every platform.
 int error_from_system(DWORD error)
@@ -125,7 +129,7 @@ int error_from_system(DWORD error)
     case ERROR_DIRECTORY:
         return ENOTDIR;
     default:
-        return EIO;
+        return error > 0 && error < 0x10000 ? system_error_base + static_cast<int>(error) : EIO;
     }
 }
 
@@ -133,6 +137,8 @@ int error_from_system(DWORD error)
 // those the C library sets; 0 where there is none.
 DWORD system_error_for(int error)
 {
+    if (error > system_error_base)
+        return static_cast<DWORD>(error - system_error_base);
     switch (error) {
     case ENOENT:
         return ERROR_FILE_NOT_FOUND;
@@ -154,6 +160,11 @@ DWORD system_error_for(int error)
         return ERROR_FILENAME_EXCED_RANGE;
     case ENOTDIR:
         return ERROR_DIRECTORY;
+    case EISDIR:
+        // What the system itself says of a folder opened as a file.
+        return ERROR_ACCESS_DENIED;
+    case EPIPE:
+        return ERROR_BROKEN_PIPE;
     case EIO:
         return ERROR_GEN_FAILURE;
     case EBADF:
@@ -580,13 +591,28 @@ int lock_input(int fd)
     OVERLAPPED place = {};
     place.Offset = 0xFFFFFFFEu;
     place.OffsetHigh = 0x7FFFFFFFu;
-    if (::LockFileEx(handle_of(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place))
+    if (!::LockFileEx(handle_of(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place)) {
+        DWORD error = ::GetLastError();
+        if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
+            return EWOULDBLOCK;
+        // Where the file system cannot lock, the checks before placing still
+        // keep a second run from replacing the first one's result.
         return 0;
-    DWORD error = ::GetLastError();
-    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
-        return EWOULDBLOCK;
-    // Where the file system cannot lock, the checks before placing still
-    // keep a second run from replacing the first one's result.
+    }
+    // Another program's lock on a part of the log would fail the run only
+    // after filtering, and may keep the backup's name from going again: a
+    // shared lock over everything before TEKO's byte, given up at once,
+    // finds it now.
+    OVERLAPPED whole = {};
+    if (!::LockFileEx(handle_of(fd), LOCKFILE_FAIL_IMMEDIATELY, 0, place.Offset, place.OffsetHigh, &whole)) {
+        DWORD error = ::GetLastError();
+        if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+            ::UnlockFileEx(handle_of(fd), 0, 1, 0, &place);
+            return EWOULDBLOCK;
+        }
+        return 0;
+    }
+    ::UnlockFileEx(handle_of(fd), 0, place.Offset, place.OffsetHigh, &whole);
     return 0;
 }
 
@@ -635,9 +661,17 @@ long write_some(int fd, const void* data, std::size_t size)
         int error = write_console(handle_of(fd), fd, static_cast<const char*>(data), size);
         return error == 0 ? static_cast<long>(size) : -error;
     }
-    unsigned count = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
-    int written = ::_write(fd, data, count);
-    return written >= 0 ? written : -errno;
+    // WriteFile itself, so that a failure is said with the system's own
+    // code: the C library's _write maps it to a few error numbers, and after
+    // a short write on a full disk reports a code left from an earlier call.
+    HANDLE handle = handle_of(fd);
+    if (handle == INVALID_HANDLE_VALUE)
+        return -EBADF;
+    DWORD count = size > INT_MAX ? INT_MAX : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!::WriteFile(handle, data, count, &written, nullptr))
+        return -error_from_system(::GetLastError());
+    return static_cast<long>(written);
 }
 
 int close_file(int fd)
@@ -837,6 +871,15 @@ void close_work(WorkFile& work)
     work.hidden_name.clear();
 }
 
+// Whether the last part of `path` is longer than the 255 UTF-16 units a
+// name in a folder may have.
+bool last_component_too_long(const std::wstring& path)
+{
+    std::size_t slash = path.find_last_of(L"\\/:");
+    std::size_t begin = slash == std::wstring::npos ? 0 : slash + 1;
+    return path.size() - begin > 255;
+}
+
 // Times a backup name of a series found taken is moved on, as on POSIX.
 constexpr int series_tries = 1000;
 
@@ -861,6 +904,9 @@ PlaceResult place(WorkFile& work, const std::wstring& target, std::wstring& back
         return {PlaceStep::input_changed, 0, {}};
     if (!set_attributes(handle, attributes))
         return {PlaceStep::placing_failed, error_from_system(::GetLastError()), {}};
+    // The system says a name longer than a folder takes is not found.
+    if (last_component_too_long(backup))
+        return {PlaceStep::backup_failed, ENAMETOOLONG, {}};
     // The backup as a second name of the log where the volume has hard
     // links; the work file then takes the log's name in one step.
     std::wstring system_backup = system_path(to_utf8(backup.c_str()));
@@ -1264,6 +1310,24 @@ std::size_t cp932_to_utf8(std::string_view bytes, char* out, std::size_t& writte
         at += static_cast<std::size_t>(size);
     }
     return at;
+}
+
+std::size_t utf8_character_to_cp932(std::string_view character, char* out)
+{
+    wchar_t wide[2];
+    int wide_length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, character.data(),
+                                            static_cast<int>(character.size()), wide, 2);
+    if (wide_length <= 0)
+        return 0;
+    // No best fit, as in utf8_to_cp932.
+    char converted[8];
+    BOOL used_default = FALSE;
+    int length = ::WideCharToMultiByte(code_page_shift_jis, WC_NO_BEST_FIT_CHARS, wide, wide_length, converted,
+                                       sizeof converted, nullptr, &used_default);
+    if (length <= 0 || length > 2 || used_default)
+        return 0;
+    std::memcpy(out, converted, static_cast<std::size_t>(length));
+    return static_cast<std::size_t>(length);
 }
 
 bool utf8_to_cp932(std::string_view text, std::string& out)

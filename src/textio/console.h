@@ -30,6 +30,9 @@ struct Console {
     // A terminal shows control bytes as '?', so that no name or log line can
     // move its cursor or forge a line; a file or a pipe gets the bytes.
     bool terminal = false;
+    // Redirected output on Windows is one encoding throughout, as its readers
+    // expect: with `utf8` unset, the excerpts of a UTF-8 log become CP932.
+    bool excerpts_in_cp932 = false;
     // No report lines: headers, summaries, warnings and failures still go out.
     bool quiet = false;
     // Nothing of the program's texts on standard output (console_print,

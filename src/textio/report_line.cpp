@@ -87,8 +87,13 @@ void print_report_line(Console& console, std::uint64_t line_number, const Excerp
     // ASCII reads the same in both encodings, and is most of what is deleted.
     // The excerpt is tested where it stands, not in the line just built:
     // reading back bytes stored a moment ago in other widths stalls.
+    std::size_t converted = 0;
     if (console.utf8 && !is_ascii(excerpt.bytes, excerpt.length)) {
         at += utf8_excerpt(excerpt.bytes, excerpt.length, excerpt.cut, excerpt_width, reinterpret_cast<char*>(field));
+    } else if (console.excerpts_in_cp932 && !is_ascii(excerpt.bytes, excerpt.length) &&
+               cp932_excerpt(excerpt.bytes, excerpt.length, excerpt.cut, excerpt_width, reinterpret_cast<char*>(field),
+                             converted)) {
+        at += converted;
     } else {
         std::memset(field, ' ', excerpt_width);
         std::memcpy(field, excerpt.bytes, excerpt.length);

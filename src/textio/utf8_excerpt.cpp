@@ -1,5 +1,7 @@
-// Report excerpts for a UTF-8 console. The log's own bytes decide: UTF-8
-// passes, anything else is taken for the Shift_JIS of the logs (CP932).
+// Report excerpts for a UTF-8 console, and for output that is CP932
+// throughout. The log's own bytes decide: UTF-8 passes to a UTF-8 console and
+// is converted for CP932, anything else is taken for the Shift_JIS of the
+// logs (CP932).
 #include "textio/utf8_excerpt.h"
 
 #include <algorithm>
@@ -110,6 +112,34 @@ std::size_t utf8_excerpt(const unsigned char* bytes, std::size_t length, bool cu
     std::size_t padding = columns < width ? width - columns : 0;
     std::memset(out + written, ' ', padding);
     return written + padding;
+}
+
+bool cp932_excerpt(const unsigned char* bytes, std::size_t length, bool cut, std::size_t width, char* out,
+                   std::size_t& written)
+{
+    std::size_t shown;
+    std::size_t columns;
+    if (!measure_utf8(bytes, length, cut, shown, columns))
+        return false;
+    written = 0;
+    std::size_t at = 0;
+    while (at < shown) {
+        auto size = static_cast<std::size_t>(utf8_sequence_length(bytes + at, shown - at));
+        if (bytes[at] < 0x80) {
+            out[written++] = static_cast<char>(bytes[at]);
+        } else {
+            std::size_t form = platform::utf8_character_to_cp932(
+                std::string_view(reinterpret_cast<const char*>(bytes) + at, size), out + written);
+            if (form == 0)
+                out[written++] = '?';
+            written += form;
+        }
+        at += size;
+    }
+    std::size_t padding = written < width ? width - written : 0;
+    std::memset(out + written, ' ', padding);
+    written += padding;
+    return true;
 }
 
 }  // namespace teko

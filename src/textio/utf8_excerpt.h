@@ -27,4 +27,14 @@ constexpr std::size_t utf8_excerpt_capacity(std::size_t width)
 // a space, any other byte that begins no CP932 character as '?'.
 std::size_t utf8_excerpt(const unsigned char* bytes, std::size_t length, bool cut, std::size_t width, char* out);
 
+// For output that is CP932 throughout (redirected output on Windows): when
+// the excerpt `bytes` is well-formed UTF-8 (a character cut at the end is
+// dropped), writes its CP932 form to `out`, '?' for each character CP932
+// lacks, padded with spaces to `width` bytes, sets `written` and returns
+// true. The excerpt was cut by the log's bytes, so the CP932 form is never
+// longer than `length`. Returns false, writing nothing, for other bytes:
+// those are taken for the log's own Shift_JIS.
+bool cp932_excerpt(const unsigned char* bytes, std::size_t length, bool cut, std::size_t width, char* out,
+                   std::size_t& written);
+
 }  // namespace teko

@@ -51,7 +51,7 @@ TEST(Interrupted, mid_run_leaves_the_input_whole_and_nothing_else)
         bool named;   // the work file has a hidden name from the start
     };
     const std::vector<Case> cases =
-        windows_program ? std::vector<Case>{{{"TerminateProcess", -1, 0}, true}}
+        windows_program ? std::vector<Case>{{{"TerminateProcess", -1, 0}, true}, {{"console closed", 0, 0}, false}}
                         : std::vector<Case>{{{"SIGINT", SIGINT, SIGINT}, false},
                                             {{"SIGKILL", SIGKILL, SIGKILL}, false},
                                             {{"SIGTERM", SIGTERM, SIGTERM}, false},
@@ -118,7 +118,7 @@ TEST(Interrupted, mid_run_leaves_the_input_whole_and_nothing_else)
         if (fault.signal == 0) {
             // A console that went away fails the run as a full disk would.
             EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（Broken pipe）。\r\n  ") + program_view(logs / "a.LOG") +
+            EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（" + broken_pipe_reason + "）。\r\n  ") + program_view(logs / "a.LOG") +
                                               shift_jis("は変更していません。\r\n")));
         }
         EXPECT_TRUE(same_bytes(read_file(logs / "a.LOG"), log_text)) << what;

@@ -2,6 +2,7 @@
 // failed placings, failed writes and the permissions of the new file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <iterator>
@@ -351,14 +352,22 @@ TEST(WorkFile, cannot_be_made_where_the_log_lies_on_a_read_only_file_system)
 // The disk fills up part way through a log large enough to be written by a
 // thread of its own: the run fails at the end of its report, and the log
 // stays as it was, alone.
+// Under wine the small file system is a drive of its own, as a full USB
+// stick would be.
 TEST(WorkFile, a_file_system_that_fills_up_mid_log_leaves_the_log_as_it_was)
 {
-    if (windows_program)
-        GTEST_SKIP() << "a Linux mount";
     Scratch scratch;
     MountedFileSystem logs(scratch, "logs");
     if (logs.path().empty())
         GTEST_SKIP() << "mounting a file system takes root";
+    const char* prefix = std::getenv("WINEPREFIX");
+    if (windows_program && prefix == nullptr)
+        GTEST_SKIP() << "no WINEPREFIX: the wine prefix to map a drive in is unknown";
+    fs::path letter = windows_program ? fs::path(prefix) / "dosdevices" / "u:" : fs::path();
+    if (windows_program) {
+        ASSERT_FALSE(fs::exists(fs::symlink_status(letter))) << "drive U: is taken in this prefix";
+        fs::create_directory_symlink(logs.path(), letter);
+    }
     // 40 MiB on a file system of 64: the work file meets its end.
     std::string large;
     const std::string line = std::string(98, 'k') + "\r\n";
@@ -367,8 +376,10 @@ TEST(WorkFile, a_file_system_that_fills_up_mid_log_leaves_the_log_as_it_was)
         large += line;
     large += log_text;
     std::ofstream(logs.path() / "a.LOG", std::ios::binary) << large;
-    std::string name = (logs.path() / "a.LOG").string();
+    std::string name = windows_program ? "U:\\a.LOG" : (logs.path() / "a.LOG").string();
     RunResult result = scratch.run({name});
+    if (windows_program)
+        fs::remove(letter);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, console(std::to_string(lines + 2) + ": >next" + std::string(65, ' ') + "\r\n" +
                                   std::to_string(lines + 3) + ": " + std::string(70, ' ') + "\r\n"));

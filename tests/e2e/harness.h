@@ -47,6 +47,12 @@ inline const std::string names_locale = windows_program ? "C.UTF-8" : shift_jis_
 // the Japanese locale of the runs).
 inline const std::string disk_full_reason = windows_program ? "ディスクがいっぱいです" : "No space left on device";
 inline const std::string missing_file_reason = windows_program ? "ファイルが見つかりません" : "No such file or directory";
+// What the system says of a folder opened as a file.
+inline const std::string folder_reason = windows_program ? "アクセスが拒否されました" : "Is a directory";
+// Writing into a pipe whose reader has gone: wine says the pipe is not
+// connected, where Windows says it is being closed.
+inline const std::string broken_pipe_reason = windows_program ? "パイプは接続されていません" : "Broken pipe";
+inline const std::string name_too_long_reason = windows_program ? "ファイル名が長すぎます" : "File name too long";
 
 // A host path as the program under test names it: the same, or under wine
 // the Z: drive's form of it.

@@ -106,7 +106,10 @@ std::vector<LosslessCase> lossless_cases()
          "one\ntwo\nthree\n"},
         {"a UTF-8 log keeps its line ends", utf8_prompt + "\n",
          "ログ\n" + utf8_prompt + " [Y/n]\n\n本文\n",
-         report_line(2, utf8_prompt + " [Y/n]") + report_line(3, "") + summary(2), "ログ\n本文\n"},
+         // TEKO.EXE writes a pipe in CP932 throughout, the excerpt converted.
+         report_line(2, (windows_program ? shift_jis(utf8_prompt) : utf8_prompt) + " [Y/n]") + report_line(3, "") +
+             summary(2),
+         "ログ\n本文\n"},
         {"lone CRs, mixed line ends and a trailing 0x1A stay",
          ">next\r\n", "a\rb\r\n>next\r\r\n\r\r\nc\r\rd\ne\r\n\x1A",
          report_line(2, ">next") + report_line(3, "") + summary(2), "a\rb\r\nc\r\rd\ne\r\n\x1A"},

@@ -46,7 +46,10 @@ TEST(Options, quiet_leaves_out_the_report_lines_only)
 
 TEST(Options, a_usage_error_is_said_on_standard_error_and_nothing_is_done)
 {
-    const std::string hint = shift_jis("名前が - で始まるファイルは -- の後に書くか、./-x.LOG のように指定して下さい。\n");
+    const std::string hint =
+        windows_program ? shift_jis("名前が - か / で始まるファイルは -- の後に書くか、.\\-x.LOG や \\x.LOG（ドライブの\n"
+                                    "ルートのファイル）のように指定して下さい。\n")
+                        : shift_jis("名前が - で始まるファイルは -- の後に書くか、./-x.LOG のように指定して下さい。\n");
     const std::string help = windows_program ? "TEKO /?" : "teko --help";
     struct Case {
         std::vector<std::string> arguments;
@@ -74,6 +77,95 @@ TEST(Options, a_usage_error_is_said_on_standard_error_and_nothing_is_done)
         EXPECT_EQ(scratch.read("b.LOG"), log_text);
         EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "b.LOG"}));
     }
+}
+
+// Every file of the work directory with its bytes, to show a tree unchanged.
+std::map<std::string, std::string> tree_of(const Scratch& scratch);
+
+TEST(Options, windows_switches_do_what_their_dash_forms_do)
+{
+    if (!windows_program)
+        GTEST_SKIP() << "slash switches are the Windows program's";
+    Scratch outside;
+    fs::path other = outside.root() / "other.cfg";
+    std::ofstream(other, std::ios::binary) << "first\r\n";
+    const std::string patterns = program_view(other);
+    struct Case {
+        std::vector<std::string> slash;
+        std::vector<std::string> dash;
+    };
+    const Case cases[] = {
+        {{"/n", "a.LOG"}, {"-n", "a.LOG"}},
+        {{"a.LOG", "/N"}, {"a.LOG", "-n"}},
+        {{"/c", "a.LOG", "b.LOG"}, {"-c", "a.LOG", "b.LOG"}},
+        {{"/q", "a.LOG", "b.LOG"}, {"-q", "a.LOG", "b.LOG"}},
+        {{"/V"}, {"-V"}},
+        {{"/v", "a.LOG"}, {"-V"}},
+        {{"/h", "a.LOG"}, {"-h"}},
+        {{"/?"}, {"-h"}},
+        // Not the wildcard for every one-character file in the drive's root.
+        {{"-q", "\\?"}, {"-h"}},
+        {{"/f", patterns, "a.LOG"}, {"-f", patterns, "a.LOG"}},
+        {{"/F:" + patterns, "a.LOG"}, {"-f", patterns, "a.LOG"}},
+    };
+    // Both forms in one scratch tree, which the help screen names.
+    Scratch scratch;
+    for (const Case& c : cases) {
+        std::string shown = testing::PrintToString(c.slash);
+        RunResult results[2];
+        std::map<std::string, std::string> trees[2];
+        for (int form = 0; form < 2; ++form) {
+            for (const std::string& name : names_in(scratch.work()))
+                fs::remove(scratch.work() / name);
+            scratch.write("a.LOG", log_text);
+            scratch.write("b.LOG", log_text);
+            results[form] = scratch.run(form == 0 ? c.slash : c.dash);
+            trees[form] = tree_of(scratch);
+        }
+        EXPECT_EQ(results[0].status, results[1].status) << shown;
+        // The help screen is long: compared whole, said by its sizes.
+        EXPECT_TRUE(results[0].out == results[1].out) << shown << ": " << results[0].out.size() << " bytes against "
+                                                      << results[1].out.size();
+        EXPECT_EQ(results[0].err, results[1].err) << shown;
+        EXPECT_EQ(trees[0], trees[1]) << shown;
+        EXPECT_FALSE(results[0].out.empty()) << shown;
+    }
+}
+
+TEST(Options, other_windows_switches_are_usage_errors_and_nothing_is_done)
+{
+    if (!windows_program)
+        GTEST_SKIP() << "slash switches are the Windows program's";
+    const std::string hint = shift_jis(" というオプションはありません。使い方は TEKO /? で見られます。\n"
+                                       "名前が - か / で始まるファイルは -- の後に書くか、.\\-x.LOG や \\x.LOG（ドライブの\n"
+                                       "ルートのファイル）のように指定して下さい。\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"/x", "a.LOG"}, "/x" + hint},
+        {{"a.LOG", "/nq"}, "/nq" + hint},
+        {{"/fx.cfg", "a.LOG"}, "/fx.cfg" + hint},
+        {{"/dry-run", "a.LOG"}, "/dry-run" + hint},
+        {{"a.LOG", "/n*"}, "/n*" + hint},
+        {{"a.LOG", "/f"}, shift_jis("オプション /f の後にはファイル名が要ります。使い方は TEKO /? で見られます。\n")},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        scratch.write("a.LOG", log_text);
+        RunResult result = scratch.run(c.arguments);
+        EXPECT_EQ(result.status, 1) << testing::PrintToString(c.arguments);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, console(c.said)) << testing::PrintToString(c.arguments);
+        EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"});
+        EXPECT_EQ(scratch.read("a.LOG"), log_text);
+    }
+    // After "--" a slash begins a name: /n is the file \n of the drive's root.
+    Scratch scratch;
+    RunResult result = scratch.run({"--", "/n"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, console("/n" + shift_jis("はオープンできません（" + missing_file_reason + "）\n")));
 }
 
 TEST(Options, after_a_double_dash_every_argument_is_a_name)

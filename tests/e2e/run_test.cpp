@@ -50,7 +50,7 @@ TEST(Help, never_for_a_name_that_cannot_be_opened_which_is_named_with_the_reason
     // chooses its own errors for what is no file.
     const Case cases[] = {{"NOSUCH.LOG", missing_file_reason},
                           {"0416.log", missing_file_reason},
-                          {"folder", windows_program ? "" : "Is a directory"},
+                          {"folder", folder_reason},
                           {"pipe", windows_program ? "" : "通常のファイルではありません"},
                           {"NUL", windows_program ? "" : "No such file or directory"}};
     for (const Case& c : cases) {
@@ -154,9 +154,10 @@ TEST(Run, sample_pattern_file_as_installed_filters_the_sample_log)
 TEST(Run, report_lines_show_the_excerpt_in_the_console_encoding)
 {
     // A Shift_JIS prompt (not valid UTF-8) in a Shift_JIS log, and a UTF-8
-    // one in a UTF-8 log. A Shift_JIS console, and TEKO.EXE writing to a
-    // pipe, get the log's own bytes; a UTF-8 console gets them readable, in
-    // the same 70 columns.
+    // one in a UTF-8 log. A Shift_JIS console gets the log's own bytes; a
+    // UTF-8 console gets them readable, in the same 70 columns. TEKO.EXE
+    // writing to a pipe writes CP932 throughout: the UTF-8 log's excerpt is
+    // converted, padded to the 70 bytes it took in the log.
     struct Case {
         const char* locale;
         std::string patterns;
@@ -179,7 +180,9 @@ TEST(Run, report_lines_show_the_excerpt_in_the_console_encoding)
         RunResult result = scratch.run({"a.LOG"}, {.locale = c.locale});
         EXPECT_EQ(result.status, 0);
         bool utf8 = std::string(c.locale) != "ja_JP.SJIS" && !windows_program;
-        std::string excerpt = utf8 ? c.excerpt_shown : c.log + std::string(70 - c.log.size(), ' ');
+        std::string excerpt = utf8                                       ? c.excerpt_shown
+                              : windows_program && c.log == utf8_prompt ? sjis_prompt + std::string(64, ' ')
+                                                                        : c.log + std::string(70 - c.log.size(), ' ');
         std::string summary = "\r\n  1 行が一致し削除しました。\r\n";
         EXPECT_EQ(result.out, console("    1: " + excerpt + "\r\n" + (utf8 ? summary : shift_jis(summary)))) << c.locale;
         EXPECT_EQ(scratch.read("a.LOG"), "kept\r\n");
@@ -212,10 +215,7 @@ TEST(PatternFile, missing_one_is_named_with_the_reason_and_nothing_is_touched)
         EXPECT_EQ(result.out, "");
         std::string said = program_view(scratch.pattern_path()) + shift_jis("はオープンできません（");
         EXPECT_EQ(result.err.substr(0, said.size()), console(said));
-        if (!windows_program) {
-            EXPECT_EQ(result.err, console(said + (as_directory ? "Is a directory" : "No such file or directory") +
-                                          shift_jis("）\r\n")));
-        }
+        EXPECT_EQ(result.err, console(said + shift_jis((as_directory ? folder_reason : missing_file_reason) + "）\r\n")));
         EXPECT_EQ(scratch.read("a.LOG"), ">next\n");
         EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"a.LOG"});
     }

@@ -122,7 +122,7 @@ TEST(Store, a_name_that_cannot_be_opened_is_said_and_the_next_goes_on)
         std::string reason;
     };
     const Case cases[] = {{"missing.LOG", missing_file_reason},
-                          {"folder", windows_program ? "" : "Is a directory"},
+                          {"folder", folder_reason},
                           {"pipe", windows_program ? "" : "通常のファイルではありません"}};
     for (const Case& c : cases) {
         const std::string missing = c.name;
@@ -135,7 +135,7 @@ TEST(Store, a_name_that_cannot_be_opened_is_said_and_the_next_goes_on)
         EXPECT_EQ(result.status, 1) << missing;
         EXPECT_EQ(result.out, console(call_output({matched(scratch, "a.LOG"), {missing, "", ""}, matched(scratch, "c.LOG")})));
         // Under wine the reasons are wine's own choice of error.
-        if (!windows_program || missing == "missing.LOG") {
+        if (!windows_program || missing != "pipe") {
             EXPECT_EQ(result.err, console(cannot_open_because(missing, c.reason)));
         }
         EXPECT_EQ(scratch.read("a.LOG"), filtered);
@@ -436,6 +436,24 @@ TEST(Store, a_wildcard_is_expanded_by_the_windows_program_and_left_to_the_shell_
         EXPECT_EQ(scratch.read("x.LOGBAK"), log_text);
         EXPECT_FALSE(scratch.exists("x.SAV"));
     }
+}
+
+// A log without an extension whose name a folder just takes: its backup
+// name, four characters longer, does not fit, and the run says so.
+TEST(Backup, a_backup_name_too_long_for_the_folder_is_said_and_the_log_kept)
+{
+    Scratch scratch;
+    const std::string name(253, 'N');
+    scratch.write(name, log_text);
+    RunResult result = scratch.run({name});
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.out, console(report_lines + shift_jis(summary_on_disk(scratch.work() / name,
+                                                                           scratch.work() / (name + ".SAV"),
+                                                                           log_text, filtered, 2, name))));
+    EXPECT_EQ(result.err, console(shift_jis("  バックアップ " + name + ".SAV を作れません（" + name_too_long_reason +
+                                            "）。\r\n  " + name + "は変更していません。\r\n")));
+    EXPECT_EQ(scratch.read(name), log_text);
+    EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{name});
 }
 
 }  // namespace

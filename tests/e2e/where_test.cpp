@@ -264,6 +264,33 @@ TEST(Where, a_log_another_program_holds_open_is_refused_before_any_filtering)
 #endif
 }
 
+TEST(Where, a_log_another_program_has_locked_is_refused_before_any_filtering)
+{
+#if !defined(TEKO_HOLD_OPEN)
+    GTEST_SKIP() << "a Windows program locks the log here (under wine, with teko_hold_open.exe)";
+#else
+    if (std::string(TEKO_HOLD_OPEN).empty())
+        GTEST_SKIP() << "TEKO_E2E_HOLD_OPEN not set";
+    // Over every byte, so over the one a TEKO locks too, yet no TEKO holds
+    // it; and over the first bytes only, which wine would let TEKO read and
+    // then refuse its placing, leaving a backup name behind.
+    for (const char* lock : {"/lock", "/lock-head"}) {
+        Scratch scratch;
+        scratch.write("0416.LOG", log_text);
+        Running holder(scratch, {lock, "0416.LOG"}, {.program = TEKO_HOLD_OPEN});
+        ASSERT_TRUE(holder.read_at_least(4)) << "the helper could not lock the log";
+        RunResult result = scratch.run({"0416.LOG"});
+        EXPECT_EQ(result.status, 1) << lock;
+        EXPECT_EQ(result.out, "") << lock;
+        EXPECT_EQ(result.err, console(shift_jis("0416.LOGは他のプログラムが開いているかロックしているので処理できません。\r\n"
+                                                "  そのプログラムを閉じてから、もう一度実行して下さい。\r\n")))
+            << lock;
+        EXPECT_EQ(scratch.read("0416.LOG"), log_text) << lock;
+        EXPECT_EQ(names_in(scratch.work()), std::set<std::string>{"0416.LOG"}) << lock;
+    }
+#endif
+}
+
 TEST(Where, the_cleaned_file_keeps_dates_far_from_1970_to_the_nanosecond)
 {
     // Dates past 2262-04-11, where a count of nanoseconds in 64 bits ends,

@@ -166,7 +166,7 @@ TEST(Window, a_console_that_fails_places_the_runs_whose_report_was_written_and_s
     EXPECT_EQ(result.status, 1);
     // Their summaries met the closed pipe: standard error says what became
     // of them instead.
-    EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（Broken pipe）。\r\n"
+    EXPECT_EQ(result.err, console(shift_jis("標準出力に書き込めません（" + broken_pipe_reason + "）。\r\n"
                                             "  a.LOGは 2 行を削除して置き換えました。\r\n"
                                             "  b.LOGは 2 行を削除して置き換えました。\r\n"
                                             "  busy.LOGは変更していません。\r\n"

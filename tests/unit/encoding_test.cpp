@@ -203,6 +203,43 @@ TEST(ReportLine, excerpt_readable_on_a_utf8_console_and_the_bytes_as_they_are_on
     }
 }
 
+// Output that is CP932 throughout (redirected on Windows): a UTF-8 log's
+// excerpt is converted; its 70 bytes are still the log's, so the CP932 form
+// is padded to fill them.
+TEST(ReportLine, excerpt_of_a_utf8_log_in_cp932_where_the_output_is_cp932_throughout)
+{
+    auto times = [](const std::string& text, int count) {
+        std::string s;
+        for (int i = 0; i < count; ++i)
+            s += text;
+        return s;
+    };
+    const std::string prompt_sjis = "\x91\xb1\x82\xab\x82\xf0\x93\xc7\x82\xdd\x82\xdc\x82\xb7\x82\xa9";
+    struct Case {
+        const char* what;
+        std::string record;
+        std::string field;  // the 70 bytes of the report line
+    };
+    const Case cases[] = {
+        {"UTF-8", "続きを読みますか (Y/N)\n", prompt_sjis + " (Y/N)" + std::string(48, ' ')},
+        {"UTF-8 cut inside a character at byte 70", std::string(23, 'a') + times("あ", 17) + "\n",
+         std::string(23, 'a') + times("\x82\xa0", 15) + std::string(17, ' ')},
+        {"characters CP932 lacks", "あ\xf0\x9f\x98\x80한b\n", "\x82\xa0??b" + std::string(65, ' ')},
+        {"full-width tilde and half-width kana", "\xef\xbd\x9e\xef\xbe\x83\n", "\x81\x60\xc3" + std::string(67, ' ')},
+        {"Shift_JIS stays the log's bytes", prompt_sjis + "\n", prompt_sjis + std::string(54, ' ')},
+        {"ASCII", ">next\n", ">next" + std::string(65, ' ')},
+    };
+    for (const Case& c : cases) {
+        Excerpt excerpt;
+        RecordBuffer record = test::record_of(c.record);
+        make_excerpt(record, excerpt);
+        MemoryRun run(false);
+        run.state.console.excerpts_in_cp932 = true;
+        print_report_line(run.state.console, 7, excerpt);
+        EXPECT_EQ(run.console(), "    7: " + c.field + std::string(console_line_end)) << c.what;
+    }
+}
+
 TEST(ReportLine, excerpt_is_cut_only_when_the_line_goes_on)
 {
     struct Case {

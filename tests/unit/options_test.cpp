@@ -1,6 +1,7 @@
 // The command line read the GNU way: bundles, options among names, "--",
 // "-" as a name, and the option named in each kind of usage error.
 #include "driver/options.h"
+#include "driver/windows_switches.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,79 @@ TEST(Options, standard_input_is_only_a_name_alone)
     EXPECT_TRUE(parse_options({"teko", "-", "a.LOG"}).standard_input_among_names);
     EXPECT_TRUE(parse_options({"teko", "-", "-"}).standard_input_among_names);
 }
+
+// The Windows switches, read on every host: what each comes to, and which
+// arguments are never switches.
+TEST(WindowsSwitches, become_their_dash_forms_or_are_refused)
+{
+    struct Case {
+        std::vector<std::string> arguments;  // after the program's name
+        std::vector<std::string> read;       // after the program's name
+        bool help;
+        const char* unknown;
+        const char* missing;
+    };
+    const Case cases[] = {
+        {{"/n", "a.LOG"}, {"-n", "a.LOG"}, false, "", ""},
+        {{"a.LOG", "/N", "/q", "/Q", "/v", "/V", "/C"}, {"a.LOG", "-n", "-q", "-q", "-V", "-V", "-c"}, false, "", ""},
+        {{"/f", "p.cfg", "a.LOG"}, {"-f", "p.cfg", "a.LOG"}, false, "", ""},
+        {{"/F:p.cfg", "a.LOG"}, {"-f", "p.cfg", "a.LOG"}, false, "", ""},
+        {{"/f:-p.cfg"}, {"-f", "-p.cfg"}, false, "", ""},
+        // The file an option takes is never a switch, nor what follows "--".
+        {{"/f", "/n", "a.LOG"}, {"-f", "/n", "a.LOG"}, false, "", ""},
+        {{"-f", "/x"}, {"-f", "/x"}, false, "", ""},
+        {{"-qf", "/x"}, {"-qf", "/x"}, false, "", ""},
+        {{"--pat", "/x"}, {"--pat", "/x"}, false, "", ""},
+        {{"-fq", "/n"}, {"-fq", "-n"}, false, "", ""},
+        {{"--patterns=/x", "/n"}, {"--patterns=/x", "-n"}, false, "", ""},
+        {{"--", "/n", "/x", "\\?"}, {"--", "/n", "/x", "\\?"}, false, "", ""},
+        {{"-n", "--", "/?"}, {"-n", "--", "/?"}, false, "", ""},
+        // One slash and a letter or '?': other names stay names.
+        {{"//server/share/a.LOG", "/1.LOG", "/", "\\n", "C:/a.LOG"},
+         {"//server/share/a.LOG", "/1.LOG", "/", "\\n", "C:/a.LOG"}, false, "", ""},
+        {{"a.LOG", "/?", "/x"}, {}, true, "", ""},
+        {{"/h"}, {}, true, "", ""},
+        {{"/H"}, {}, true, "", ""},
+        {{"\\?"}, {}, true, "", ""},
+        {{"-?"}, {}, true, "", ""},
+        {{"/x", "a.LOG"}, {}, false, "/x", ""},
+        {{"a.LOG", "/nq"}, {}, false, "/nq", ""},
+        {{"/dry-run"}, {}, false, "/dry-run", ""},
+        {{"/fx.cfg", "a.LOG"}, {}, false, "/fx.cfg", ""},
+        {{"/x?"}, {}, false, "/x?", ""},
+        {{"/n", "/x", "/?"}, {}, false, "/x", ""},
+        {{"a.LOG", "/f"}, {}, false, "", "/f"},
+        {{"/f:", "a.LOG"}, {}, false, "", "/f:"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"TEKO"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        WindowsSwitches read = read_windows_switches(arguments);
+        std::string shown = testing::PrintToString(c.arguments);
+        EXPECT_EQ(read.help, c.help) << shown;
+        EXPECT_EQ(read.unknown, c.unknown) << shown;
+        EXPECT_EQ(read.missing, c.missing) << shown;
+        if (c.help || *c.unknown != '\0' || *c.missing != '\0')
+            continue;
+        std::vector<std::string> expected = {"TEKO"};
+        expected.insert(expected.end(), c.read.begin(), c.read.end());
+        EXPECT_EQ(read.arguments, expected) << shown;
+    }
+}
+
+#if defined(_WIN32)
+TEST(WindowsSwitches, are_options_of_the_windows_build)
+{
+    CallOptions options = parse_options({"TEKO", "a.LOG", "/N", "/q", "/f:p.cfg", "b.LOG"});
+    EXPECT_TRUE(options.dry_run && options.quiet);
+    EXPECT_EQ(options.pattern_file.value_or(""), "p.cfg");
+    EXPECT_EQ(options.names, (std::vector<std::string>{"a.LOG", "b.LOG"}));
+    EXPECT_TRUE(parse_options({"TEKO", "/v"}).version);
+    EXPECT_EQ(parse_options({"TEKO", "/nq", "a.LOG"}).unknown_option, "/nq");
+    EXPECT_EQ(parse_options({"TEKO", "-x"}).unknown_option, "-x");
+    EXPECT_EQ(parse_options({"TEKO", "--", "/n"}).names, std::vector<std::string>{"/n"});
+}
+#endif
 
 TEST(Options, are_read_wherever_they_stand_also_under_posixly_correct)
 {

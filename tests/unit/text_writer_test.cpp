@@ -131,7 +131,12 @@ TEST_F(WriteBehindFile, a_failed_write_is_reported_by_the_close)
     std::string bytes(1000, 'x');
     write_bytes(writer, bytes.data(), bytes.size());
     EXPECT_FALSE(close_text_writer(writer));
+#if defined(_WIN32)
+    // The system's own answer for a handle opened without write access.
+    EXPECT_EQ(writer.error, EACCES);
+#else
     EXPECT_EQ(writer.error, EBADF);
+#endif
     EXPECT_EQ(contents(), "");
 }
 
