@@ -209,11 +209,12 @@ TEST(Backups, a_dry_run_names_the_numbered_backup_the_real_run_makes_also_for_tw
         RunResult real = scratch.run(arguments);
         ASSERT_EQ(real.status, 0) << real.err;
         EXPECT_EQ(real.err, "");
-        // The reports, then the summaries once the window is placed.
+        // The reports, then the summaries once the window is placed; on
+        // Windows, which places each log at its run's end, each in turn.
         auto made = [&](const std::string& log, const std::string& backup) {
-            return log + ":\n" + shift_jis(deleted(1) + kept_as(log, backup));
+            return log + ":\n" + (windows_program ? report : "") + shift_jis(deleted(1) + kept_as(log, backup));
         };
-        std::string reports = quiet ? "" : "x.LOG:\n" + report + "./x.TXT:\n" + report;
+        std::string reports = quiet || windows_program ? "" : "x.LOG:\n" + report + "./x.TXT:\n" + report;
         EXPECT_EQ(real.out, console(reports + made("x.LOG", "x.~2~.SAV") + made("./x.TXT", "./x.~3~.SAV")));
         EXPECT_EQ(scratch.read("x.~2~.SAV"), "log\n>next\n");
         EXPECT_EQ(scratch.read("x.~3~.SAV"), "text\n>next\n");
