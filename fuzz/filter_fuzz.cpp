@@ -3,14 +3,19 @@
 // and the console against the lines read (every kept line exactly as it
 // stands, no deleted one, one report line per deletion, and the deleted
 // lines put back at their numbers giving the log byte for byte), and every
-// decision against the rule stated the plain way.
+// decision against the rule stated the plain way. The oracle's matching
+// and decoding are its own, written from the rule; for the CP932 code of a
+// character it asks the system's converter directly.
 //
 // Input: byte 0 picks the reader's block size, byte 1 the writers', bytes 2
 // and 3 the length of the pattern file; the log is the rest.
+#include <iconv.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,13 +23,112 @@
 #include "filter/records.h"
 #include "fuzz_check.h"
 #include "line_oracle.h"
-#include "textio/encoding.h"
 
 using teko::fuzz::check;
 
 namespace {
 
 constexpr std::size_t header_size = 4;
+
+// The code points of `text` when it is whole, well-formed UTF-8: no
+// overlong form, no surrogate, nothing past U+10FFFF, no sequence cut short.
+bool decode_utf8(const std::string& text, std::vector<char32_t>& code_points)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        auto lead = static_cast<unsigned char>(text[at]);
+        int trailing = lead < 0x80 ? 0 : lead >= 0xC0 && lead < 0xE0 ? 1 : lead >= 0xE0 && lead < 0xF0 ? 2
+                     : lead >= 0xF0 && lead < 0xF8 ? 3 : -1;
+        if (trailing < 0 || text.size() - at < static_cast<std::size_t>(trailing) + 1)
+            return false;
+        char32_t code = trailing == 0 ? lead : lead & (0x3F >> trailing);
+        for (int i = 1; i <= trailing; ++i) {
+            auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        static constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+        if (code < smallest[trailing] || (code >= 0xD800 && code < 0xE000) || code > 0x10FFFF)
+            return false;
+        code_points.push_back(code);
+        at += static_cast<std::size_t>(trailing) + 1;
+    }
+    return true;
+}
+
+// One code point in UTF-8.
+std::string encode_utf8(char32_t code)
+{
+    std::string text;
+    int trailing = code < 0x80 ? 0 : code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+    static constexpr unsigned char lead[] = {0x00, 0xC0, 0xE0, 0xF0};
+    text.push_back(static_cast<char>(lead[trailing] | code >> (6 * trailing)));
+    for (int shift = 6 * (trailing - 1); shift >= 0; shift -= 6)
+        text.push_back(static_cast<char>(0x80 | (code >> shift & 0x3F)));
+    return text;
+}
+
+// `text` through the system's converter, whole, or nothing.
+std::optional<std::string> converted(const char* to, const char* from, const std::string& text)
+{
+    iconv_t converter = ::iconv_open(to, from);
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::string out(4 * text.size() + 4, '\0');
+    char* in_bytes = const_cast<char*>(text.data());
+    std::size_t in_left = text.size();
+    char* out_bytes = out.data();
+    std::size_t out_left = out.size();
+    std::size_t result = ::iconv(converter, &in_bytes, &in_left, &out_bytes, &out_left);
+    ::iconv_close(converter);
+    if (result == static_cast<std::size_t>(-1) || in_left != 0)
+        return std::nullopt;
+    out.resize(out.size() - out_left);
+    return out;
+}
+
+// The CP932 bytes of one character, as the rule has them: the characters
+// written two ways give their one code either way; any other the code the
+// system gives it, when that code reads back as the character itself.
+std::optional<std::string> cp932_of(char32_t code)
+{
+    struct TwoWays {
+        char32_t first, second;
+        const char* bytes;
+    };
+    static constexpr TwoWays two_ways[] = {
+        {0x301C, 0xFF5E, "\x81\x60"}, {0x2016, 0x2225, "\x81\x61"}, {0x2212, 0xFF0D, "\x81\x7C"},
+        {0x00A2, 0xFFE0, "\x81\x91"}, {0x00A3, 0xFFE1, "\x81\x92"}, {0x00AC, 0xFFE2, "\x81\xCA"},
+    };
+    if (code < 0x80)
+        return std::string(1, static_cast<char>(code));
+    for (const TwoWays& pair : two_ways)
+        if (code == pair.first || code == pair.second)
+            return std::string(pair.bytes);
+    std::string utf8 = encode_utf8(code);
+    std::optional<std::string> bytes = converted("CP932", "UTF-8", utf8);
+    if (!bytes || bytes->empty() || converted("UTF-8", "CP932", *bytes) != utf8)
+        return std::nullopt;
+    return bytes;
+}
+
+// The second form of an entry: for one that is UTF-8 with a byte beyond
+// ASCII, its CP932 bytes, when every character has them.
+std::optional<std::string> second_form(const std::string& entry)
+{
+    std::vector<char32_t> code_points;
+    if (!decode_utf8(entry, code_points) ||
+        std::all_of(code_points.begin(), code_points.end(), [](char32_t code) { return code < 0x80; }))
+        return std::nullopt;
+    std::string form;
+    for (char32_t code : code_points) {
+        std::optional<std::string> bytes = cp932_of(code);
+        if (!bytes)
+            return std::nullopt;
+        form += *bytes;
+    }
+    return form;
+}
 
 // The matching texts of the pattern file, as the rule states them: one a
 // line but comments and empty lines. A file that begins with a UTF-16 mark
@@ -53,11 +157,9 @@ std::vector<std::string> rule_entries(const std::string& pattern_file, bool unma
             entries.push_back(entry);
     }
     for (std::size_t i = 0, count = entries.size(); i < count; ++i) {
-        const std::string& entry = entries[i];
-        bool ascii = std::all_of(entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        std::string form;
-        if (!ascii && teko::test::is_utf8(entry) && teko::cp932_form(entry, form) && form != entry)
-            entries.push_back(form);
+        std::optional<std::string> form = second_form(entries[i]);
+        if (form && *form != entries[i])
+            entries.push_back(*form);
     }
     return entries;
 }
@@ -139,7 +241,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(teko::close_text_writer(state->work_file), "memory writes never fail");
     teko::close_text_writer(state->console.out);
 
-    std::vector<std::string> lines = teko::test::oracle_lines(log);
+    // A byte-order mark at the start is no part of line 1 and stays first.
+    std::string before = teko::test::oracle_before_first_line(log);
+    std::vector<std::string> lines = teko::test::oracle_log_lines(log);
     check(result.line_count == lines.size(), "every line read is counted");
     bool has_line_feed = log.find('\n') != std::string::npos;
     bool has_carriage_return = log.find('\r') != std::string::npos;
@@ -182,7 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The work file is the kept lines, in order, each exactly as it stands:
     // nothing kept is lost or changed, nothing deleted gets through, and the
     // deleted lines put back at their numbers give the log.
-    std::string kept_text;
+    std::string kept_text = before;
     std::uint64_t kept = 0;
     std::vector<std::pair<std::uint64_t, std::string>> deleted;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -194,7 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     check(work == kept_text, "the work file holds exactly the kept lines, as they stand");
-    check(teko::test::put_back(work, deleted) == log, "the deleted lines put back give the log");
+    check(teko::test::put_back(work, deleted, before) == log, "the deleted lines put back give the log");
     check(kept + result.deleted_count == lines.size(), "kept and deleted add up to the lines read");
 
     check(reported == rule_deletions(lines, entries), "the deleted lines are the rule's");

@@ -59,6 +59,11 @@ constexpr std::string_view input_is_own_backup_text = "%sはバックアップ�
 // ... and what to do about it.
 constexpr std::string_view rename_input_text = "  拡張子を .SAV 以外に変えてから、もう一度実行して下さい。\n";
 
+// The backup name made for a log that was then left as it was would not go:
+// it is another name of the log, the same text, not an earlier original.
+constexpr std::string_view backup_left_text =
+    "  バックアップ %s を消せませんでした（%s）。%sと同じファイルのもう一つの名前として残っています。\n";
+
 // Another program holds a lock on the input, or has it open so that it
 // cannot be used; which program (another TEKO among them) cannot be told.
 constexpr std::string_view input_locked_text =

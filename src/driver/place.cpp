@@ -141,8 +141,10 @@ Outcome say_where_input_is(Console& console, const RunFiles& files, const platfo
 
 }  // namespace
 
-Outcome say_placing(Console& console, const RunFiles& files, const platform::PlaceResult& result,
-                    const std::string& shared_with)
+namespace {
+
+Outcome say_step(Console& console, const RunFiles& files, const platform::PlaceResult& result,
+                 const std::string& shared_with)
 {
     const SystemName input{files.input_name};
     const SystemName backup{files.backup_name};
@@ -228,6 +230,22 @@ Outcome say_placing(Console& console, const RunFiles& files, const platform::Pla
         return Outcome::failed;
     }
     return Outcome::failed;
+}
+
+}  // namespace
+
+Outcome say_placing(Console& console, const RunFiles& files, const platform::PlaceResult& result,
+                    const std::string& shared_with)
+{
+    Outcome outcome = say_step(console, files, result, shared_with);
+    // The backup name this run made for a log it then left as it was: a
+    // second name of the log, which the next run would take for an earlier
+    // original. Said, so that the user knows it is the same text.
+    if (result.backup_left != 0)
+        console_warn(console, backup_left_text,
+                     {SystemName{files.backup_name}, SystemName{platform::error_text(result.backup_left)},
+                      SystemName{files.input_name}});
+    return outcome;
 }
 
 }  // namespace teko

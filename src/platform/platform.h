@@ -279,6 +279,8 @@ struct PlaceResult {
     std::string input_at = {};  // where a step that moved nothing, or could not undo itself, left the input when its
                                 // own name no longer reaches it
     bool input_lost = false;    // ... and true where no name of it could be found or given
+    int backup_left = 0;        // a step taken back whose own backup name would not go: why (the name is a second
+                                // name of the input, holding its text)
     std::string backup = {};    // the backup name tried last, as the caller names it: the one made where the
                                 // input got its backup
 };

@@ -628,8 +628,9 @@ PlaceResult undo(Placing& p, PlaceStep step, int error)
 {
     PlaceResult result{step, error, {}};
     if (name_reaches(p.work.directory, p.target, p.input)) {
-        if (p.made_backup && name_reaches(p.work.directory, p.backup, p.input))
-            ::unlinkat(p.work.directory, p.backup.c_str(), 0);
+        if (p.made_backup && name_reaches(p.work.directory, p.backup, p.input) &&
+            ::unlinkat(p.work.directory, p.backup.c_str(), 0) != 0 && errno != ENOENT)
+            result.backup_left = errno;
         return result;
     }
     locate_input(p, result);

@@ -925,9 +925,10 @@ PlaceResult place(WorkFile& work, const std::wstring& target, std::wstring& back
     }
     if (error == 0) {
         if (!path_reaches(target, input)) {
-            if (made_backup)
-                ::DeleteFileW(system_backup.c_str());
-            return {PlaceStep::input_changed, 0, {}};
+            PlaceResult result{PlaceStep::input_changed, 0, {}};
+            if (made_backup && !::DeleteFileW(system_backup.c_str()))
+                result.backup_left = error_from_system(::GetLastError());
+            return result;
         }
         if (rename_handle(handle, target, true,
                           rename_replace_if_exists | rename_posix_semantics | rename_ignore_readonly_attribute) ||
@@ -945,9 +946,10 @@ PlaceResult place(WorkFile& work, const std::wstring& target, std::wstring& back
             if (renamed)
                 return checked_after_rename(backup, input);
         }
-        if (made_backup)
-            ::DeleteFileW(system_backup.c_str());
-        return {PlaceStep::placing_failed, error_from_system(failure), {}};
+        PlaceResult result{PlaceStep::placing_failed, error_from_system(failure), {}};
+        if (made_backup && !::DeleteFileW(system_backup.c_str()))
+            result.backup_left = error_from_system(::GetLastError());
+        return result;
     }
     // No hard links here (FAT, exFAT): the two renames that never replace.
     if (error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED && error != ERROR_ACCESS_DENIED &&

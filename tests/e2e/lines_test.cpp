@@ -1,12 +1,13 @@
-// Lines on the built program: long lines and long pattern files handled as
-// whole lines, and the cleaned file the log without its deleted lines, byte
-// for byte, whatever its line ends.
+// Lines on the built program: the line cases in one log, long pattern files
+// handled as whole lines, and the cleaned file the log without its deleted
+// lines, byte for byte, whatever its line ends.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 #include "harness.h"
+#include "line_cases.h"
 
 namespace teko::e2e {
 namespace {
@@ -18,7 +19,28 @@ std::string summary(int count)
 
 const std::string nothing_deleted = shift_jis("\r\n  削除対象行はありませんでした。\r\n");
 
-struct LineCase {
+// The line cases, which the unit tests run over every path of the loop, in
+// one log for one run: the file left and the report are the cases' own.
+TEST(Lines, the_line_cases_in_one_log_come_out_as_each_says)
+{
+    test::AssembledLog log = test::assembled_log();
+    Scratch scratch;
+    scratch.write_patterns(log.pattern_file);
+    scratch.write("a.LOG", log.input);
+    RunResult result = scratch.run({"a.LOG"}, {.locale = shift_jis_locale});
+    std::string out;
+    for (const test::Report& report : log.reports)
+        out += report_line(report.number, report.shown);
+    out += summary(static_cast<int>(log.reports.size()));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(same_bytes(result.out, console(out)));
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(same_bytes(scratch.read("a.LOG"), log.work));
+    EXPECT_TRUE(same_bytes(scratch.read("a.SAV"), log.input));
+    EXPECT_EQ(names_in(scratch.work()), (std::set<std::string>{"a.LOG", "a.SAV"}));
+}
+
+struct PatternLineCase {
     const char* name;
     std::string patterns;
     std::string input;
@@ -26,12 +48,8 @@ struct LineCase {
     std::string result;  // the input's name afterwards
 };
 
-std::vector<LineCase> line_cases()
+std::vector<PatternLineCase> pattern_line_cases()
 {
-    const std::string x119(119, 'x');
-    const std::string prompt_119 = ">next" + std::string(114, 'y');
-    const std::string prompt_120 = ">next" + std::string(115, 'y');
-    const std::string excerpt = ">next" + std::string(65, 'y');
     const std::string long_entry = std::string(119, 'a') + "bc";
     std::string sixty;
     std::string thousand;
@@ -41,16 +59,6 @@ std::vector<LineCase> line_cases()
             thousand += "e" + std::to_string(i) + ":\r\n";
     }
     return {
-        {"prompt text after 119 bytes stays in its line", ">next\r\n", x119 + ">next is what I typed\r\nend\r\n",
-         nothing_deleted, x119 + ">next is what I typed\r\nend\r\n"},
-        {"a prompt line of 120 bytes goes whole", ">next\r\n", prompt_120 + "\r\nkept\r\n",
-         report_line(1, excerpt) + summary(1), "kept\r\n"},
-        {"a prompt line of 119 bytes takes its blank line with it", ">next\r\n", prompt_119 + "\r\n\r\nkept\r\n",
-         report_line(1, excerpt) + report_line(2, "") + summary(2), "kept\r\n"},
-        {"line numbers after a long line are the file's", ">next\r\n",
-         std::string(300, 'z') + "\r\n" + std::string(250, 'w') + "\r\n>next\r\n\r\nend\r\n",
-         report_line(3, ">next") + report_line(4, "") + summary(2),
-         std::string(300, 'z') + "\r\n" + std::string(250, 'w') + "\r\nend\r\n"},
         {"the tail of a long comment is no entry", ";" + std::string(150, 'c') + "kill\r\n>next\r\n",
          "kill me\r\n>next\r\n", report_line(2, ">next") + summary(1), "kill me\r\n"},
         {"a comment of 119 bytes leaves no empty entry", ";" + std::string(118, 'c') + "\r\n>next\r\n",
@@ -68,9 +76,9 @@ std::vector<LineCase> line_cases()
     };
 }
 
-TEST(Lines, long_lines_and_long_pattern_files_are_handled_whole)
+TEST(Lines, long_pattern_files_are_handled_whole)
 {
-    for (const LineCase& c : line_cases()) {
+    for (const PatternLineCase& c : pattern_line_cases()) {
         Scratch scratch;
         scratch.write_patterns(c.patterns);
         scratch.write("a.LOG", c.input);
@@ -101,24 +109,16 @@ std::vector<LosslessCase> lossless_cases()
 {
     const std::string utf8_prompt = "続きを読みますか";
     return {
-        {"an LF log keeps its line ends", ">next\r\n", "one\n>next\n\ntwo\n>next (Q)uit\nthree\n",
-         report_line(2, ">next") + report_line(3, "") + report_line(5, ">next (Q)uit") + summary(3),
-         "one\ntwo\nthree\n"},
         {"a UTF-8 log keeps its line ends", utf8_prompt + "\n",
          "ログ\n" + utf8_prompt + " [Y/n]\n\n本文\n",
          // TEKO.EXE writes a pipe in CP932 throughout, the excerpt converted.
          report_line(2, (windows_program ? shift_jis(utf8_prompt) : utf8_prompt) + " [Y/n]") + report_line(3, "") +
              summary(2),
          "ログ\n本文\n"},
-        {"lone CRs, mixed line ends and a trailing 0x1A stay",
-         ">next\r\n", "a\rb\r\n>next\r\r\n\r\r\nc\r\rd\ne\r\n\x1A",
-         report_line(2, ">next") + report_line(3, "") + summary(2), "a\rb\r\nc\r\rd\ne\r\n\x1A"},
         {"two logs joined by a 0x1A are both cleaned", ">next\r\n",
          "first\r\n>next\r\n\r\nlast\r\n\x1A" "first\r\n>next\r\n\r\nlast\r\n\x1A",
          report_line(2, ">next") + report_line(3, "") + report_line(6, ">next") + report_line(7, "") + summary(4),
          "first\r\nlast\r\n\x1A" "first\r\nlast\r\n\x1A"},
-        {"a line that begins with 0x1A is no prompt", ">next\r\n", "kept\r\n\x1A>next\r\n",
-         nothing_deleted, "kept\r\n\x1A>next\r\n"},
         {"a 0x1A still ends the pattern file", ">next\r\n\x1A" "kept\r\n", "kept\r\n>next\r\n",
          report_line(2, ">next") + summary(1), "kept\r\n"},
     };

@@ -284,5 +284,39 @@ TEST(Placing, what_becomes_of_the_hidden_name_after_the_exchange_is_said_as_seen
     EXPECT_EQ(scratch.read("a.SAV"), log_text);
 }
 
+// A placing that fails is taken back; where the backup name it made will not
+// go, it is said as what it is, a second name of the log, so that the next
+// run's "backup name taken" is not read as an earlier original.
+TEST(Placing, a_backup_name_that_will_not_go_after_a_failed_placing_is_said)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> environment;
+        std::string err_after;
+        std::set<std::string> left;
+    };
+    const std::string failed = "  削除後のテキストを a.LOG に置けません（Input/output error）。\n  a.LOGは変更していません。\n";
+    const Case cases[] = {
+        {"the backup name goes", {"TEKO_SHIM_RENAME_FAILS=a.LOG"}, "", {"a.LOG"}},
+        {"the backup name stays",
+         {"TEKO_SHIM_RENAME_FAILS=a.LOG", "TEKO_SHIM_UNLINK_FAILS=a.SAV"},
+         "  バックアップ a.SAV を消せませんでした（Input/output error）。a.LOGと同じファイルのもう一つの名前として残っています。\n",
+         {"a.LOG", "a.SAV"}},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        scratch.write("a.LOG", log_text);
+        RunResult result = scratch.run({"a.LOG"}, {.environment = shim(c.environment)});
+        EXPECT_EQ(result.status, 255) << c.what;
+        EXPECT_EQ(result.err, console(shift_jis(failed + c.err_after))) << c.what;
+        EXPECT_EQ(names_in(scratch.work()), c.left) << c.what;
+        EXPECT_EQ(scratch.read("a.LOG"), log_text) << c.what;
+        if (c.left.contains("a.SAV")) {
+            EXPECT_EQ(fs::hard_link_count(scratch.work() / "a.SAV"), 2u) << c.what;
+            EXPECT_EQ(scratch.read("a.SAV"), log_text) << c.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace teko::e2e

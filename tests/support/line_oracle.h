@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "textio/console.h"
-#include "textio/encoding.h"
 
 namespace teko::test {
 
@@ -27,6 +26,28 @@ inline std::vector<std::string> oracle_lines(const std::string& input)
     if (!current.empty())
         lines.push_back(current);
     return lines;
+}
+
+// The UTF-8 byte-order mark some editors save at the start of a log: it is
+// no part of line 1, and the cleaned file begins with it whatever becomes of
+// line 1.
+inline const std::string utf8_mark = "\xEF\xBB\xBF";
+
+// The bytes of a log before its first line: the mark, when the log begins
+// with one.
+inline std::string oracle_before_first_line(const std::string& input)
+{
+    return input.starts_with(utf8_mark) ? utf8_mark : std::string();
+}
+
+// A log's lines after the mark, if any; a log that is the mark alone has
+// one line, empty and without a line feed.
+inline std::vector<std::string> oracle_log_lines(const std::string& input)
+{
+    std::string before = oracle_before_first_line(input);
+    if (!before.empty() && input.size() == before.size())
+        return {""};
+    return oracle_lines(input.substr(before.size()));
 }
 
 // The lines of a pattern file, text of DOS editors: every CR dropped, 0x1A
@@ -108,19 +129,6 @@ inline std::string oracle_utf16_to_utf8(const std::string& bytes, bool big_endia
     return text;
 }
 
-// True when `text` is whole, well-formed UTF-8.
-inline bool is_utf8(const std::string& text)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t at = 0; at < text.size();) {
-        int size = utf8_sequence_length(bytes + at, text.size() - at);
-        if (size <= 0)
-            return false;
-        at += static_cast<std::size_t>(size);
-    }
-    return true;
-}
-
 // The report line "%5d: %-70s\n" of line `number` whose excerpt is `shown`,
 // as it reaches the console.
 inline std::string oracle_report_line(std::uint64_t number, const std::string& shown)
@@ -133,13 +141,14 @@ inline std::string oracle_report_line(std::uint64_t number, const std::string& s
 
 // What the line loop must make of `input`: the work file, the console, and
 // the line numbers of the deleted lines with their bytes, which put back
-// give the input.
+// after the bytes before the first line give the input.
 struct FilterOutcome {
     std::string work;
     std::string console;
     std::uint64_t lines = 0;
     std::uint64_t deleted = 0;
     std::vector<std::pair<std::uint64_t, std::string>> deleted_lines;
+    std::string before_first_line;
 };
 
 // The line loop as stated: a line whose text begins with an entry's text is
@@ -154,8 +163,10 @@ inline FilterOutcome oracle_filter(const std::string& input, const std::vector<s
         return false;
     };
     FilterOutcome outcome;
+    outcome.before_first_line = oracle_before_first_line(input);
+    outcome.work = outcome.before_first_line;
     bool after_match = false;
-    for (const std::string& line : oracle_lines(input)) {
+    for (const std::string& line : oracle_log_lines(input)) {
         ++outcome.lines;
         std::string text = oracle_text(line);
         bool deleted;
@@ -178,10 +189,14 @@ inline FilterOutcome oracle_filter(const std::string& input, const std::vector<s
 
 // The cleaned text with the deleted lines put back at their numbers: the
 // input itself, byte for byte, when nothing but those lines was taken out.
-inline std::string put_back(const std::string& work, const std::vector<std::pair<std::uint64_t, std::string>>& deleted)
+// `before` is what the cleaned text begins with before its first line.
+inline std::string put_back(const std::string& work, const std::vector<std::pair<std::uint64_t, std::string>>& deleted,
+                            const std::string& before = "")
 {
-    std::vector<std::string> kept = oracle_lines(work);
-    std::string whole;
+    if (!work.starts_with(before))
+        return "(the cleaned text lacks what stands before its first line)";
+    std::vector<std::string> kept = oracle_lines(work.substr(before.size()));
+    std::string whole = before;
     std::size_t next_kept = 0;
     std::size_t next_deleted = 0;
     for (std::uint64_t number = 1; next_kept < kept.size() || next_deleted < deleted.size(); ++number) {

@@ -1,5 +1,5 @@
-// The line loop in memory: which lines go, which stay, and what the console
-// shows for each deleted one.
+// The line loop in memory beyond the line cases: the decision table, the matcher against trying each
+// entry, random logs, counts and the report's numbers.
 #include "filter/records.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "filter/patterns.h"
 #include "line_oracle.h"
+#include "memory_filter.h"
 #include "test_support.h"
 
 namespace teko {
@@ -19,189 +20,7 @@ namespace {
 using namespace std::string_literals;
 using test::oracle_report_line;
 using test::record_of;
-
-const std::string long_x(119, 'x');
-
-struct FilterCase {
-    const char* name;
-    std::vector<std::string> entries;   // matching texts
-    std::string input;
-    std::string work;                   // what the work file receives
-    std::string console;
-};
-
-const std::vector<FilterCase> filter_cases = {
-    {"one_blank_after_a_match_goes", {">next"}, ">next\r\n\r\n\r\ntext\r\n", "\r\ntext\r\n",
-     oracle_report_line(1, ">next") + oracle_report_line(2, "")},
-    {"matches_in_a_row_then_blank", {">next"}, ">next\n>next\n\nkept\n", "kept\n",
-     oracle_report_line(1, ">next") + oracle_report_line(2, ">next") + oracle_report_line(3, "")},
-    {"blank_at_start_or_after_kept_line_stays", {">next"}, "\na\n\n", "\na\n\n", ""},
-    {"prefix_match_only_at_the_start", {">next"}, ">nextpage\nx>next\n>nex\n", "x>next\n>nex\n",
-     oracle_report_line(1, ">nextpage")},
-    // A kept line ends what a match began, whichever way it is told apart:
-    // by its first byte, or (among many entries) by its first four.
-    {"a_kept_line_between_a_match_and_a_blank_keeps_the_blank", {">next"}, ">next\nkept\n\n>next\n>nope\n\n",
-     "kept\n\n>nope\n\n", oracle_report_line(1, ">next") + oracle_report_line(4, ">next")},
-    {"blank_after_blank_deletion_is_tested_normally", {">next"}, ">next\n\n\n>next\n", "\n",
-     oracle_report_line(1, ">next") + oracle_report_line(2, "") + oracle_report_line(4, ">next")},
-    {"spaces_and_case_count", {"  >next", "ABC"}, ">next\n  >next\nabc\nABCD\n", ">next\nabc\n",
-     oracle_report_line(2, "  >next") + oracle_report_line(4, "ABCD")},
-    {"spaces_alone_are_not_a_blank_line", {">next"}, ">next\n \n", " \n", oracle_report_line(1, ">next")},
-    {"empty_entry_deletes_everything", {""}, "a\n\nb",
-     "", oracle_report_line(1, "a") + oracle_report_line(2, "") + oracle_report_line(3, "b")},
-    {"no_entries_keep_everything", {}, "a\r\n\r\n", "a\r\n\r\n", ""},
-    {"empty_input", {">next"}, "", "", ""},
-    {"shift_jis_compared_byte_for_byte", {"\x81\x84"}, "\x81\x84\x82\xa0\n\x81\x85\n", "\x81\x85\n",
-     oracle_report_line(1, "\x81\x84\x82\xa0")},
-    {"excerpt_stops_at_70_bytes", {"L"}, "L" + std::string(100, 'x') + "\n", "",
-     oracle_report_line(1, "L" + std::string(69, 'x'))},
-    {"nul_bytes_are_carried_through", {"a\0b"s}, "a\0bc\na\0c\n"s, "a\0c\n"s, oracle_report_line(1, "a\0bc"s)},
-    // Every kept line as it came: its own line end, its CRs, a 0x1A.
-    {"each_kept_line_keeps_its_own_line_end", {">next"}, "lf\ncrlf\r\n>next\r\r\n\r\r\ncrcrlf\r\r\nlast",
-     "lf\ncrlf\r\ncrcrlf\r\r\nlast", oracle_report_line(3, ">next") + oracle_report_line(4, "")},
-    {"lone_carriage_returns_stay_in_kept_lines", {">next"}, "a\rb\r\n\r>next\n\r\n\rx\r\r",
-     "a\rb\r\n\rx\r\r", oracle_report_line(2, ">next") + oracle_report_line(3, "")},
-    {"carriage_returns_are_no_part_of_the_match", {">next"}, ">ne\rxt page\r\n>n\r\rext\n>nex\r\n",
-     ">nex\r\n", oracle_report_line(1, ">next page") + oracle_report_line(2, ">next")},
-    {"carriage_returns_in_each_of_the_first_four_bytes_are_passed_over", {"abcd"},
-     "\rabcd\na\rbcd\nab\rcd\nabc\rd\nabcd\r\nabc\r\n", "abc\r\n",
-     oracle_report_line(1, "abcd") + oracle_report_line(2, "abcd") + oracle_report_line(3, "abcd") +
-         oracle_report_line(4, "abcd") + oracle_report_line(5, "abcd")},
-    {"carriage_returns_past_the_entry_are_left_out_of_the_report", {">next"},
-     ">next pa\rge\r\n>next" + std::string(60, 'y') + "\r\r" + std::string(20, 'z') + "\r\nkept\r\n", "kept\r\n",
-     oracle_report_line(1, ">next page") + oracle_report_line(2, ">next" + std::string(60, 'y') + std::string(5, 'z'))},
-    {"a_line_of_carriage_returns_is_empty_only_before_a_line_feed", {">next"}, ">next\n\r\r\r", "\r\r\r",
-     oracle_report_line(1, ">next")},
-    {"end_of_text_marks_are_bytes_like_others", {">next"},
-     "a\r\n>next\r\n\r\n\x1A>next\r\n\x1A\r\nb\x1A\r\n>next\r\n\r\n\x1A",
-     "a\r\n\x1A>next\r\n\x1A\r\nb\x1A\r\n\x1A",
-     oracle_report_line(2, ">next") + oracle_report_line(3, "") + oracle_report_line(7, ">next") +
-         oracle_report_line(8, "")},
-    {"no_final_line_end_on_a_deleted_line", {">next"}, "kept\r\n>next", "kept\r\n", oracle_report_line(2, ">next")},
-    {"prompt_text_after_119_bytes_stays_in_its_line", {">next"},
-     long_x + ">next is what I typed\r\nend\r\n", long_x + ">next is what I typed\r\nend\r\n", ""},
-    {"a_120_byte_prompt_line_goes_whole", {">next"}, ">next" + std::string(115, 'y') + "\r\nkept\r\n",
-     "kept\r\n", oracle_report_line(1, ">next" + std::string(65, 'y'))},
-    {"a_119_byte_prompt_line_takes_the_real_blank_line", {">next"},
-     ">next" + std::string(114, 'y') + "\r\n\r\nkept\r\n", "kept\r\n",
-     oracle_report_line(1, ">next" + std::string(65, 'y')) + oracle_report_line(2, "")},
-    {"line_numbers_after_a_long_line_are_the_files", {">next"}, std::string(500, 'z') + "\r\n>next\r\n",
-     std::string(500, 'z') + "\r\n", oracle_report_line(2, ">next")},
-    {"an_entry_longer_than_a_block_matches_whole", {std::string(5000, 'e') + "!"},
-     std::string(5000, 'e') + "!tail\n" + std::string(5000, 'e') + "?\n",
-     std::string(5000, 'e') + "?\n", oracle_report_line(1, std::string(70, 'e'))},
-    {"carriage_returns_before_a_long_entry_are_passed_over", {std::string(300, 'e')},
-     std::string(3000, '\r') + std::string(300, 'e') + "\r\n" + std::string(2000, '\r') + "\n",
-     "", oracle_report_line(1, std::string(70, 'e')) + oracle_report_line(2, "")},
-};
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const FilterCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-// Runs the loop over `input` read in blocks of `block_size`, the work file
-// written through a buffer of `writer_size`.
-test::FilterOutcome run_filter_in_memory(const std::vector<std::string>& entries, const std::string& input,
-                                         std::size_t block_size, std::size_t writer_size)
-{
-    PatternList list;
-    for (const std::string& entry : entries)
-        add_pattern(list, entry);
-    index_patterns(list);
-    test::FilterOutcome outcome;
-    Console console;
-    open_memory_writer(console.out, outcome.console);
-    TextReader input_file;
-    TextWriter work_file;
-    open_memory_reader(input_file, input, block_size);
-    open_memory_writer(work_file, outcome.work, writer_size);
-    FilterResult result = filter_records(input_file, work_file, console, list);
-    EXPECT_TRUE(close_text_writer(work_file));
-    EXPECT_TRUE(close_text_writer(console.out));
-    outcome.lines = result.line_count;
-    outcome.deleted = result.deleted_count;
-    return outcome;
-}
-
-class FilterCases : public testing::TestWithParam<FilterCase> {};
-
-TEST_P(FilterCases, keeps_deletes_and_reports)
-{
-    const FilterCase& c = GetParam();
-    test::FilterOutcome expected = test::oracle_filter(c.input, c.entries);
-    ASSERT_EQ(expected.work, c.work) << "the oracle disagrees with the case";
-    ASSERT_EQ(expected.console, c.console) << "the oracle disagrees with the case";
-    ASSERT_EQ(test::put_back(c.work, expected.deleted_lines), c.input) << "more than the deleted lines differ";
-    // Small blocks take every line the slow way; a whole block takes the
-    // plain runs straight from it.
-    for (std::size_t block_size : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, reader_block_size}) {
-        test::FilterOutcome outcome = run_filter_in_memory(c.entries, c.input, block_size, 5);
-        EXPECT_EQ(outcome.work, c.work) << "block size " << block_size;
-        EXPECT_EQ(outcome.console, c.console) << "block size " << block_size;
-        EXPECT_EQ(outcome.deleted, expected.deleted) << "block size " << block_size;
-        EXPECT_EQ(outcome.lines, expected.lines) << "block size " << block_size;
-    }
-}
-
-// The same cases among many entries, where the loop's quick tests and the
-// matcher's index decide in place of a comparison with each: decoys that
-// share an entry's first one, two or three bytes and begin no line.
-TEST_P(FilterCases, decide_alike_among_many_entries_with_decoys)
-{
-    const FilterCase& c = GetParam();
-    std::vector<std::string> entries = c.entries;
-    for (const char* decoy : {"\x01one", "\x01two", "\x02three", "\x03four", "\x04five"})
-        entries.push_back(decoy);
-    for (const std::string& entry : c.entries)
-        for (std::size_t shared = 1; shared <= 3 && shared <= entry.size(); ++shared)
-            entries.push_back(entry.substr(0, shared) + "\x01\x02" + std::to_string(shared));
-    test::FilterOutcome expected = test::oracle_filter(c.input, entries);
-    ASSERT_EQ(expected.work, c.work) << "a decoy matches a line";
-    ASSERT_EQ(expected.console, c.console) << "a decoy matches a line";
-    for (std::size_t block_size : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, reader_block_size}) {
-        test::FilterOutcome outcome = run_filter_in_memory(entries, c.input, block_size, 5);
-        EXPECT_EQ(outcome.work, c.work) << "block size " << block_size;
-        EXPECT_EQ(outcome.console, c.console) << "block size " << block_size;
-        EXPECT_EQ(outcome.deleted, expected.deleted) << "block size " << block_size;
-        EXPECT_EQ(outcome.lines, expected.lines) << "block size " << block_size;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(FilterRecords, FilterCases, testing::ValuesIn(filter_cases),
-                         [](const testing::TestParamInfo<FilterCase>& info) { return info.param.name; });
-
-TEST(FilterRecords, a_byte_order_mark_before_the_first_line_is_no_part_of_it_and_is_kept)
-{
-    const std::string mark = "\xEF\xBB\xBF";
-    const std::string long_entry(150, 'a');
-    const std::vector<FilterCase> cases = {
-        {"before a prompt", {">next"}, mark + ">next\r\n\r\nkept\r\n", mark + "kept\r\n",
-         oracle_report_line(1, ">next") + oracle_report_line(2, "")},
-        {"before a kept line", {">next"}, mark + "kept\n>next\n", mark + "kept\n", oracle_report_line(2, ">next")},
-        {"alone", {">next"}, mark, mark, ""},
-        {"before CRs, which matching passes over", {">next"}, mark + "\r>next\n", mark,
-         oracle_report_line(1, ">next")},
-        {"its excerpt of 70 bytes after it", {"L"}, mark + "L" + std::string(100, 'x') + "\n", mark,
-         oracle_report_line(1, "L" + std::string(69, 'x'))},
-        {"before an entry as long as the record", {long_entry}, mark + long_entry + "b\n", mark,
-         oracle_report_line(1, std::string(70, 'a'))},
-        {"before a line an empty entry takes", {""}, mark + "a\n", mark, oracle_report_line(1, "a")},
-        // Not a mark: text like any other, which an entry may begin with.
-        {"with a CR among its bytes", {">next", mark + ">"}, "\xEF\r\xBB\xBF>next\n", "",
-         oracle_report_line(1, mark + ">next")},
-        {"cut short", {">next", "\xEF\xBB>"}, "\xEF\xBB>next\n", "", oracle_report_line(1, "\xEF\xBB>next")},
-        {"on a later line", {">next"}, "a\n" + mark + ">next\n", "a\n" + mark + ">next\n", ""},
-    };
-    for (const FilterCase& c : cases) {
-        for (std::size_t block_size : {std::size_t{1}, std::size_t{2}, std::size_t{7}, reader_block_size}) {
-            test::FilterOutcome outcome = run_filter_in_memory(c.entries, c.input, block_size, 5);
-            EXPECT_EQ(outcome.work, c.work) << c.name << ", block size " << block_size;
-            EXPECT_EQ(outcome.console, c.console) << c.name << ", block size " << block_size;
-        }
-    }
-}
+using test::run_filter_in_memory;
 
 // A record makes room for a few runs of CRs at first and more only for a line
 // that has them: lines with a CR between every two bytes over the length of
