@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "driver/outcome.h"
 #include "driver/sync_crew.h"
+#include "filter/file_names.h"
 #include "filter/run_state.h"
 #include "platform/platform.h"
 
@@ -20,6 +22,8 @@ struct RunFiles {
     std::string given_name;          // the name as given, for headers and summaries
     std::string input_name;          // the file itself, every link resolved
     std::string backup_name;
+    bool backup_numbered = false;    // the backup is of a numbered series, which a taken name moves along
+    std::string series_highest;      // ... whose highest number was this when the name was chosen
     int held_input = -1;             // a descriptor of the input, locked until it is placed
     platform::FileIdentity input;    // the input when it was opened
     platform::WorkFile work;
@@ -28,12 +32,21 @@ struct RunFiles {
     bool unlocked = false;           // the file system had no locks: the run went on without
 };
 
-// What the runs of a dry run so far would have changed by the time the next
-// one starts: the backup names they would make and the inputs they would
-// replace with their cleaned text.
+// What the runs of a call so far would have changed by the time the next
+// one starts: the backup names they would make (a real run's too, whose
+// placing may wait) and the inputs a dry run's would replace with their
+// cleaned text.
+struct BackupSeriesState {
+    std::string highest;       // the highest number of the series, "" for none
+    bool first_taken = false;  // its first name, NAME.SAV, taken by a run of the call
+};
 struct CallChanges {
     std::vector<std::string> backups;
     std::vector<std::string> cleaned;
+    // The numbered series of backups, by directory (its identity) and then
+    // by first name, as listed once and as the runs of the call took their
+    // names.
+    std::map<std::string, std::map<std::string, BackupSeriesState>> series;
 };
 
 // Finished runs of one call whose placing waits, so that their syncs are
@@ -103,6 +116,11 @@ bool check_replaceable(RunState& state, const RunFiles& files, bool dry_run);
 // follows one of them or begins the file.
 bool predict_cleaned_again(RunState& state, const RunFiles& files, const CallChanges& changes);
 
+// Gives the run on `files` its backup name under `control`: its simple
+// name, or the next of its numbered series, counting the names that
+// earlier runs of the call took (`changes`, which gets this one's).
+void choose_backup_name(BackupControl control, RunFiles& files, CallChanges& changes);
+
 // Prints the help screen, ending with the place of the pattern file,
 // `pattern_file`.
 void show_help(RunState& state, std::string_view pattern_file);
@@ -152,6 +170,21 @@ Outcome finish_run(RunState& state, RunFiles& files, std::uint64_t deleted_count
 // Keeps the input under its backup name and gives the work file the input's
 // name, saying why and where the input is when that could not be done.
 Outcome replace_input(RunState& state, RunFiles& files);
+
+// The numbered series a run's placing moves along when its backup name is
+// taken meanwhile: a numbered run's, or one of `existing` whose name was
+// numbered; none for a simple name, whose being taken ends the run.
+platform::BackupSeries backup_series(const RunFiles& files, const std::string& first);
+
+// After a placing that ended in `result`: where it made the backup further
+// along its series than the run chose (a racing run took the name), that
+// name becomes the run's backup name, and the name chosen is returned;
+// otherwise "".
+std::string take_backup_made(RunFiles& files, const platform::PlaceResult& result);
+
+// Says on standard error that the backup name `chosen` was taken meanwhile
+// and the original went under the run's backup name.
+void say_backup_moved(Console& console, const std::string& chosen, const RunFiles& files);
 
 // Says on standard error what a placing that ended in `result` left, and
 // returns the run's outcome. `shared_with`: the log of this call (as

@@ -83,8 +83,12 @@ Outcome finish_dry_run(RunState& state, const RunFiles& files, std::uint64_t del
         return outcome;
     };
     platform::FileIdentity found;
-    if (platform::path_identity(backup_name.c_str(), found))
-        return refuse(backup_exists_text, backup_name, "", Outcome::not_placed);
+    if (platform::path_identity(backup_name.c_str(), found)) {
+        refuse(backup_exists_text, backup_name, "", Outcome::not_placed);
+        if (!files.backup_numbered)
+            console_warn(state.console, numbered_hint_text);
+        return Outcome::not_placed;
+    }
     if (among(changes.backups, backup_name))
         return refuse(backup_taken_in_call_text, backup_name, "", Outcome::not_placed);
     console_print(state.console, would_delete_text, {deleted_count});

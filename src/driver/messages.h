@@ -139,6 +139,17 @@ constexpr std::string_view move_backup_text =
 constexpr std::string_view backup_shared_text =
     "  %sは、この呼び出しで先に置き換えた %s の元のテキストで、%sとバックアップ名が同じです。残しておくために別の名前に変えてから、もう一度実行して下さい。\n";
 
+// ... or how to keep every backup: numbered ones beside it.
+constexpr std::string_view numbered_hint_text =
+    "  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\n";
+
+// The summary of a run whose backup name its series chose.
+constexpr std::string_view backup_named_text = "  %sの元のテキストは %s に残します。\n";
+
+// The backup name the summary gave was taken by another run meanwhile: the
+// original is under the next name of the series.
+constexpr std::string_view backup_moved_text = "  %sは実行中に別のファイルが使ったので、元のテキストは %s に残しました。\n";
+
 // The backup could not be made (reason).
 constexpr std::string_view backup_failure_text = "  バックアップ %s を作れません（%s）。\n";
 
@@ -212,6 +223,19 @@ constexpr std::string_view missing_argument_text =
 
 // The option takes no value.
 constexpr std::string_view unexpected_argument_text = "オプション %s は値を取りません。使い方は %s で見られます。\n";
+
+// A CONTROL of --backup, or VERSION_CONTROL's value, that names no way of
+// backing up; the valid ones follow.
+constexpr std::string_view invalid_control_text =
+    "--backup の値 %s は使えません。使えるのは simple（never）、numbered（t）、existing（nil）です。使い方は %s で見られます。\n";
+constexpr std::string_view invalid_version_control_text =
+    "環境変数 VERSION_CONTROL の値 %s は使えません。使えるのは simple（never）、numbered（t）、existing（nil）です。使い方は %s で見られます。\n";
+
+// none or off: TEKO always keeps the original under a backup name.
+constexpr std::string_view control_refused_text =
+    "TEKO は元のテキストを必ずバックアップに残すので、%s は使えません。使えるのは simple（never）、numbered（t）、existing（nil）です。\n";
+constexpr std::string_view version_control_refused_text =
+    "TEKO は元のテキストを必ずバックアップに残すので、環境変数 VERSION_CONTROL の値 %s は使えません。使えるのは simple（never）、numbered（t）、existing（nil）です。\n";
 
 // "-" (standard input) is allowed only as the one name of a call.
 constexpr std::string_view standard_input_among_names_text =

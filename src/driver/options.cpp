@@ -18,7 +18,7 @@ namespace {
 // a file named "-n"; "--" still ends them. The ':' after it makes a missing
 // argument its own answer, and the messages are the program's own, not
 // getopt's.
-constexpr char short_options[] = "-:hVnqcf:";
+constexpr char short_options[] = "-:hVnqcbf:";
 
 constexpr option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -27,6 +27,7 @@ constexpr option long_options[] = {
     {"quiet", no_argument, nullptr, 'q'},
     {"check", no_argument, nullptr, 'c'},
     {"patterns", required_argument, nullptr, 'f'},
+    {"backup", optional_argument, nullptr, 'b'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -51,9 +52,63 @@ std::string refused_option(char** argv, int argc, int refused_short)
     return std::string("-") + static_cast<char>(refused_short);
 }
 
+// The words a CONTROL may be, GNU's aliases among them.
+struct NamedControl {
+    std::string_view word;
+    ControlWord control;
+};
+constexpr NamedControl control_words[] = {
+    {"none", ControlWord::no_backups},  {"off", ControlWord::no_backups},   {"simple", ControlWord::simple},
+    {"never", ControlWord::simple},     {"existing", ControlWord::existing}, {"nil", ControlWord::existing},
+    {"numbered", ControlWord::numbered}, {"t", ControlWord::numbered},
+};
+
+// Takes the backup control that `word` names into `options`; `from_environment`
+// when it is VERSION_CONTROL's.
+void take_control(CallOptions& options, std::string_view word, bool from_environment)
+{
+    switch (read_control_word(word)) {
+    case ControlWord::simple:
+        options.backup = BackupControl::simple;
+        return;
+    case ControlWord::numbered:
+        options.backup = BackupControl::numbered;
+        return;
+    case ControlWord::existing:
+        options.backup = BackupControl::existing;
+        return;
+    case ControlWord::no_backups:
+        options.control_refused = true;
+        break;
+    case ControlWord::invalid:
+        break;
+    }
+    options.invalid_control = word;
+    options.control_from_environment = from_environment;
+}
+
 }  // namespace
 
-CallOptions parse_options(const std::vector<std::string>& arguments)
+ControlWord read_control_word(std::string_view word)
+{
+    // An exact word first, then an abbreviation, which must not stand for
+    // two different controls ("n": none, never, nil or numbered).
+    ControlWord found = ControlWord::invalid;
+    bool abbreviated = false;
+    for (const NamedControl& named : control_words) {
+        if (named.word == word)
+            return named.control;
+        if (word.empty() || !named.word.starts_with(word))
+            continue;
+        if (abbreviated && found != named.control)
+            return ControlWord::invalid;
+        found = named.control;
+        abbreviated = true;
+    }
+    return found;
+}
+
+CallOptions parse_options(const std::vector<std::string>& arguments, std::string_view version_control)
 {
     CallOptions options;
 #if defined(_WIN32)
@@ -104,6 +159,18 @@ CallOptions parse_options(const std::vector<std::string>& arguments)
             break;
         case 'f':
             options.pattern_file = optarg;
+            break;
+        case 'b':
+            // As in GNU tools: the option's value, else VERSION_CONTROL,
+            // else existing; an empty VERSION_CONTROL is none set.
+            if (optarg != nullptr && *optarg != '\0')
+                take_control(options, optarg, false);
+            else if (!version_control.empty())
+                take_control(options, version_control, true);
+            else
+                options.backup = BackupControl::existing;
+            if (is_usage_error(options))
+                return options;
             break;
         default:
             // Refused: -f without its file; a known option given a value

@@ -4,6 +4,7 @@
 #include "driver/driver.h"
 
 #include "driver/messages.h"
+#include "filter/file_names.h"
 #include "platform/platform.h"
 
 namespace teko {
@@ -43,6 +44,10 @@ void say_summary(RunState& state, const RunFiles& files, bool placed, bool heade
         console_print(state.console, input_header_text, {SystemName{files.given_name}});
     if (placed) {
         console_print(state.console, deleted_count_text, {files.deleted_count});
+        // Where the series decides the name, the summary names it: x.LOG
+        // and x.TXT share one.
+        if (state.backup_control != BackupControl::simple)
+            console_print(state.console, backup_named_text, {SystemName{files.given_name}, SystemName{files.backup_name}});
         state.progress.cleaned_unshown.emplace_back(files.given_name, files.deleted_count);
         state.progress.backups_made.emplace_back(files.backup_name, files.given_name);
     } else {
@@ -77,14 +82,40 @@ Outcome replace_input(RunState& state, RunFiles& files)
         // A signal must not fall between the placing and the line that
         // counts it.
         platform::EndingSignalsHeld held_signals;
-        result = platform::place_work_file(files.work, files.input_name, files.backup_name, held, files.input);
+        std::string first = backup_name_for(files.input_name);
+        result = platform::place_work_file(files.work, files.input_name, files.backup_name, held, files.input, true,
+                                           backup_series(files, first));
         placed = log_was_placed(result.step);
         progress_ended(state, files.given_name, placed);
     }
+    std::string chosen = take_backup_made(files, result);
     std::string shared = result.step == platform::PlaceStep::backup_taken ? backup_made_by(state, files.backup_name) : "";
     // Quiet, among several names, the header waited for the summary.
     say_summary(state, files, placed, state.progress.several && state.console.quiet);
+    if (!chosen.empty())
+        say_backup_moved(state.console, chosen, files);
     return say_placing(state.console, files, result, shared);
+}
+
+platform::BackupSeries backup_series(const RunFiles& files, const std::string& first)
+{
+    if (files.backup_numbered)
+        return {first, files.series_highest, next_backup_in_series};
+    return {};
+}
+
+std::string take_backup_made(RunFiles& files, const platform::PlaceResult& result)
+{
+    if (result.backup.empty() || platform::same_name(result.backup, files.backup_name))
+        return {};
+    std::string chosen = files.backup_name;
+    files.backup_name = result.backup;
+    return chosen;
+}
+
+void say_backup_moved(Console& console, const std::string& chosen, const RunFiles& files)
+{
+    console_warn(console, backup_moved_text, {SystemName{chosen}, SystemName{files.backup_name}});
 }
 
 namespace {
@@ -137,6 +168,8 @@ Outcome say_step(Console& console, const RunFiles& files, const platform::PlaceR
             console_warn(console, move_backup_text, {backup});
         else
             console_warn(console, backup_shared_text, {backup, SystemName{shared_with}, SystemName{files.given_name}});
+        if (!files.backup_numbered)
+            console_warn(console, numbered_hint_text);
         return Outcome::not_placed;
     case platform::PlaceStep::backup_failed:
         console_warn(console, backup_failure_text, {backup, SystemName{reason}});

@@ -164,6 +164,8 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, Call
             console_warn(state.console, carriage_returns_only_text);
         int read_error = state.input_file.error;
         close_text_reader(state.input_file);
+        if (filtered.deleted_count > 0)
+            choose_backup_name(state.backup_control, files, changes);
         Outcome outcome = read_error != 0 ? Outcome::failed
                                           : finish_dry_run(state, files, filtered.deleted_count, changes);
         release_files(files);
@@ -232,6 +234,10 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, Call
             console_warn(state.console, write_failure_text, {SystemName{platform::error_text(write_error)}});
         return fail_run(state, input_unchanged_text, {SystemName{files.input_name}});
     }
+    // Chosen now, as the last of the run before its placing, and kept from
+    // the runs after it in this call, whose placing may wait with its own.
+    if (filtered.deleted_count > 0)
+        choose_backup_name(state.backup_control, files, changes);
     Outcome outcome = finish_run(state, files, filtered.deleted_count, window);
     release_files(files);
     return outcome;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -78,6 +79,13 @@ void say_usage_error(RunState& state, const CallOptions& options)
         console_warn(state.console, missing_argument_text, {options.missing_argument, help_command});
     else if (!options.unexpected_argument.empty())
         console_warn(state.console, unexpected_argument_text, {options.unexpected_argument, help_command});
+    else if (options.control_refused)
+        console_warn(state.console, options.control_from_environment ? version_control_refused_text : control_refused_text,
+                     {options.control_from_environment ? options.invalid_control : "--backup=" + options.invalid_control});
+    else if (!options.invalid_control.empty())
+        console_warn(state.console,
+                     options.control_from_environment ? invalid_version_control_text : invalid_control_text,
+                     {options.invalid_control, help_command});
     else
         console_warn(state.console, standard_input_among_names_text, {help_command});
 }
@@ -160,7 +168,8 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
 {
     std::vector<std::string> argument_list(arguments, arguments + argument_count);
     std::string argument_0 = argument_count > 0 ? arguments[0] : "";
-    CallOptions options = parse_options(argument_list);
+    const char* version_control = std::getenv("VERSION_CONTROL");
+    CallOptions options = parse_options(argument_list, version_control != nullptr ? version_control : "");
     if (is_usage_error(options)) {
         say_usage_error(state, options);
         return Outcome::failed;
@@ -193,6 +202,7 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
     if (!standard_input && !streams_are_not_inputs(state, names))
         return Outcome::failed;
     state.console.quiet = state.console.quiet || options.quiet;
+    state.backup_control = options.backup;
     // Once for the whole call: every run uses the same entries, and a file
     // that cannot be used stops the call before any name is touched.
     if (!load_pattern_file(state, place))

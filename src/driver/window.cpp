@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "driver/messages.h"
+#include "filter/file_names.h"
 #include "platform/platform.h"
 
 namespace teko {
@@ -136,7 +137,9 @@ void place_window(RunState& state, PlacingWindow& window)
         run.held_input = -1;
         // A signal must not fall between the placing and the line that counts it.
         platform::EndingSignalsHeld held_signals;
-        results[at] = platform::place_work_file(run.work, run.input_name, run.backup_name, held, run.input, false);
+        std::string first = backup_name_for(run.input_name);
+        results[at] = platform::place_work_file(run.work, run.input_name, run.backup_name, held, run.input, false,
+                                                backup_series(run, first));
         progress_ended(state, run.given_name, placed_step(results[at].step));
     }
     platform::release_interrupts();
@@ -172,9 +175,14 @@ void place_window(RunState& state, PlacingWindow& window)
     // out by now, and a placing failure must not be mistaken for a line of
     // a later run's report. Each is headed by the log's name.
     for (std::size_t at = 0; at < count; ++at) {
-        const RunFiles& run = window.runs[at];
+        RunFiles& run = window.runs[at];
         Outcome outcome = Outcome::done;
+        std::string chosen = write_errors[at] == 0 ? take_backup_made(run, results[at]) : "";
         say_summary(state, run, placed(at), true);
+        if (!chosen.empty()) {
+            console_warn(state.console, input_header_text, {SystemName{run.input_name}});
+            say_backup_moved(state.console, chosen, run);
+        }
         if (write_errors[at] != 0) {
             console_warn(state.console, input_header_text, {SystemName{run.input_name}});
             console_warn(state.console, write_failure_text, {SystemName{platform::error_text(write_errors[at])}});

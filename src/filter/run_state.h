@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "filter/file_names.h"
 #include "match/pattern_list.h"
 #include "platform/platform.h"
 #include "textio/console.h"
@@ -56,6 +57,9 @@ struct RunState {
     bool pattern_identity_known = false;
 
     CallProgress progress;
+
+    // How the call names the backups it makes.
+    BackupControl backup_control = BackupControl::simple;
 
     // Processors the call may use, asked the first time a log is large
     // enough to be written by a thread of its own; 0 until then.

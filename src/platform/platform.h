@@ -281,6 +281,19 @@ struct PlaceResult {
     bool input_lost = false;    // ... and true where no name of it could be found or given
     int backup_left = 0;        // a step taken back whose own backup name would not go: why (the name is a second
                                 // name of the input, holding its text)
+    std::string backup = {};    // the backup name tried last, as the caller names it: the one made where the
+                                // input got its backup
+};
+
+// A numbered series of backups, whose first backup is `first` and whose
+// highest number known is `highest`: where a placing finds its backup name
+// taken by another file (a run racing this one), it tries
+// `next(first, taken, highest)`, as often as that happens, within reason.
+// A plain backup name has no `next`.
+struct BackupSeries {
+    std::string_view first;
+    std::string_view highest;
+    std::string (*next)(std::string_view first, std::string_view taken, std::string_view highest) = nullptr;
 };
 
 // Makes `backup` a name of the input, open as `input_fd` and seen as
@@ -291,8 +304,13 @@ struct PlaceResult {
 // work file, which is removed unless it took the name. With `sync_names`
 // false a placed work file stays open and its directory unsynced, for
 // finish_placing to sync once for several files.
+// With a `series`, a backup name found taken moves along it.
 PlaceResult place_work_file(WorkFile& work, const std::string& target, const std::string& backup, int input_fd,
-                            const FileIdentity& input, bool sync_names = true);
+                            const FileIdentity& input, bool sync_names = true, BackupSeries series = {});
+
+// The names of the entries of the directory that open_run_directory opened
+// into `work`, "." and ".." left out. 0 or the error.
+int list_directory(const WorkFile& work, std::vector<std::string>& names);
 
 // True when the work files `a` and `b` lie in one directory.
 bool same_directory(const WorkFile& a, const WorkFile& b);

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <random>
@@ -581,8 +582,9 @@ int remove_work_name(WorkFile& work)
 struct Placing {
     WorkFile& work;
     const std::string& target;       // the input's name in the directory
-    const std::string& backup;       // its backup name there
-    const std::string& backup_path;  // the backup as the caller names it
+    std::string backup;              // its backup name there
+    std::string backup_path;         // the backup as the caller names it
+    BackupSeries series;             // where a taken backup name moves on to
     int input_fd;
     const FileIdentity& input;       // the input when it was opened
     struct stat written {};          // the work file
@@ -767,10 +769,30 @@ PlaceResult placed_by_exchange(Placing& p)
     return checked_after_rename(p);
 }
 
+// Times a backup name of a series found taken is moved on: a race with
+// runs on the same series takes one each, so many more mean a flood.
+constexpr int series_tries = 1000;
+
+// After `error` from making the backup: true when the name was taken by
+// another file and the series gives the next one, now in `p`.
+bool next_in_series(Placing& p, int error, int& tries)
+{
+    if (error != EEXIST || p.series.next == nullptr || ++tries > series_tries ||
+        name_reaches(p.work.directory, p.backup, p.input))
+        return false;
+    p.backup_path = p.series.next(p.series.first, p.backup_path, p.series.highest);
+    std::string directory;
+    split_path(p.backup_path, directory, p.backup);
+    return true;
+}
+
 PlaceResult placed_by_renames(Placing& p, const InputState& before)
 {
     WorkFile& work = p.work;
-    if (int error = rename_no_replace(work.directory, p.target, p.backup))
+    int renamed = rename_no_replace(work.directory, p.target, p.backup);
+    for (int tries = 0; next_in_series(p, renamed, tries);)
+        renamed = rename_no_replace(work.directory, p.target, p.backup);
+    if (int error = renamed)
         return {error == EEXIST ? PlaceStep::backup_taken : PlaceStep::backup_failed, error, {}};
     // The rename moves only the input's change time.
     bool unchanged = read_state(p.input_fd, p.state) && same_text(p.state.status, before.status) &&
@@ -829,6 +851,8 @@ PlaceResult place(Placing& p)
         return {PlaceStep::input_is_backup, 0, {}};
 
     int error = link_input(p.input_fd, work.directory, p.target, p.backup);
+    for (int tries = 0; next_in_series(p, error, tries);)
+        error = link_input(p.input_fd, work.directory, p.target, p.backup);
     // A backup name that is already the input's (left by a run that ended
     // right after making it) is as good as a new one. Without locks it may
     // be the link of another run at work on the same log now, whose placing
@@ -970,7 +994,7 @@ int seal_work_file(WorkFile& work, const FileIdentity& input)
 }
 
 PlaceResult place_work_file(WorkFile& work, const std::string& target, const std::string& backup, int input_fd,
-                            const FileIdentity& input, bool sync_names_now)
+                            const FileIdentity& input, bool sync_names_now, BackupSeries series)
 {
     SignalsHeld held;
     std::string directory;
@@ -978,8 +1002,9 @@ PlaceResult place_work_file(WorkFile& work, const std::string& target, const std
     std::string backup_name;
     split_path(target, directory, target_name);
     split_path(backup, directory, backup_name);
-    Placing placing{work, target_name, backup_name, backup, input_fd, input, {}, false, {}, true, {}};
+    Placing placing{work, target_name, backup_name, backup, series, input_fd, input, {}, false, {}, true, {}};
     PlaceResult result = place(placing);
+    result.backup = placing.backup_path;
     // The lock goes with it; the backup is a name of the file, not this.
     ::close(input_fd);
     remove_work_name(work);
@@ -992,6 +1017,30 @@ PlaceResult place_work_file(WorkFile& work, const std::string& target, const std
     }
     close_work(work);
     return result;
+}
+
+int list_directory(const WorkFile& work, std::vector<std::string>& names)
+{
+    // The run's directory may be open for lookups only (O_PATH): it is
+    // opened once more, for reading, through itself.
+    int fd = ::openat(work.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    DIR* listing = ::fdopendir(fd);
+    if (listing == nullptr) {
+        int error = errno;
+        ::close(fd);
+        return error;
+    }
+    errno = 0;
+    while (const struct dirent* entry = ::readdir(listing)) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    int error = errno;
+    ::closedir(listing);
+    return error;
 }
 
 bool same_directory(const WorkFile& a, const WorkFile& b)

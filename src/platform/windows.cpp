@@ -880,8 +880,23 @@ bool last_component_too_long(const std::wstring& path)
     return path.size() - begin > 255;
 }
 
-PlaceResult place(WorkFile& work, const std::wstring& target, const std::wstring& backup, const FileIdentity& input,
-                  DWORD attributes)
+// Times a backup name of a series found taken is moved on, as on POSIX.
+constexpr int series_tries = 1000;
+
+// After `error` from making the backup: true when the name was taken by
+// another file and the series gives the next one, now in `backup`.
+bool next_in_series(std::wstring& backup, const BackupSeries& series, const FileIdentity& input, DWORD error,
+                    int& tries)
+{
+    if ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || series.next == nullptr ||
+        ++tries > series_tries || path_reaches(backup, input))
+        return false;
+    backup = widen(series.next(series.first, to_utf8(backup.c_str()), series.highest));
+    return true;
+}
+
+PlaceResult place(WorkFile& work, const std::wstring& target, std::wstring& backup, const FileIdentity& input,
+                  DWORD attributes, const BackupSeries& series)
 {
     HANDLE handle = handle_of(work.fd);
     FileIdentity now;
@@ -898,6 +913,11 @@ PlaceResult place(WorkFile& work, const std::wstring& target, const std::wstring
     std::wstring system_target = system_path(to_utf8(target.c_str()));
     bool made_backup = ::CreateHardLinkW(system_backup.c_str(), system_target.c_str(), nullptr);
     DWORD error = made_backup ? 0 : ::GetLastError();
+    for (int tries = 0; next_in_series(backup, series, input, error, tries);) {
+        system_backup = system_path(to_utf8(backup.c_str()));
+        made_backup = ::CreateHardLinkW(system_backup.c_str(), system_target.c_str(), nullptr);
+        error = made_backup ? 0 : ::GetLastError();
+    }
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
         if (!path_reaches(backup, input))
             return {PlaceStep::backup_taken, EEXIST, {}};
@@ -935,7 +955,12 @@ PlaceResult place(WorkFile& work, const std::wstring& target, const std::wstring
     if (error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED && error != ERROR_ACCESS_DENIED &&
         error != ERROR_TOO_MANY_LINKS)
         return {PlaceStep::backup_failed, error_from_system(error), {}};
-    if (!::MoveFileExW(system_target.c_str(), system_backup.c_str(), 0)) {
+    bool moved = ::MoveFileExW(system_target.c_str(), system_backup.c_str(), 0);
+    for (int tries = 0; !moved && next_in_series(backup, series, input, ::GetLastError(), tries);) {
+        system_backup = system_path(to_utf8(backup.c_str()));
+        moved = ::MoveFileExW(system_target.c_str(), system_backup.c_str(), 0);
+    }
+    if (!moved) {
         int failure = error_from_system(::GetLastError());
         return {failure == EEXIST ? PlaceStep::backup_taken : PlaceStep::backup_failed, failure, {}};
     }
@@ -1092,7 +1117,7 @@ bool out_of_descriptors(int error)
 }
 
 PlaceResult place_work_file(WorkFile& work, const std::string& target, const std::string& backup, int input_fd,
-                            const FileIdentity& input, bool)
+                            const FileIdentity& input, bool, BackupSeries series)
 {
     // The log's attributes, then its handles closed: a file this process
     // holds open may refuse the new name.
@@ -1102,7 +1127,9 @@ PlaceResult place_work_file(WorkFile& work, const std::string& target, const std
                                                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM)
                            : 0;
     ::_close(input_fd);
-    PlaceResult result = place(work, widen(target), widen(backup), input, attributes);
+    std::wstring backup_tried = widen(backup);
+    PlaceResult result = place(work, widen(target), backup_tried, input, attributes, series);
+    result.backup = to_utf8(backup_tried.c_str());
     if (!names_changed(result.step)) {
         // A read-only file cannot be deleted, even by its own handle.
         set_attributes(handle_of(work.fd), FILE_ATTRIBUTE_HIDDEN);
@@ -1110,6 +1137,28 @@ PlaceResult place_work_file(WorkFile& work, const std::string& target, const std
     }
     close_work(work);
     return result;
+}
+
+int list_directory(const WorkFile& work, std::vector<std::string>& names)
+{
+    WIN32_FIND_DATAW found;
+    std::string pattern = work.directory_path;
+    if (!pattern.empty() && !is_path_separator(pattern.back()))
+        pattern += "\\";
+    HANDLE search = ::FindFirstFileExW(system_path(pattern + "*").c_str(), FindExInfoBasic, &found,
+                                       FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? 0 : error_from_system(error);
+    }
+    do {
+        std::string name = to_utf8(found.cFileName);
+        if (name != "." && name != "..")
+            names.push_back(std::move(name));
+    } while (::FindNextFileW(search, &found));
+    DWORD error = ::GetLastError();
+    ::FindClose(search);
+    return error == ERROR_NO_MORE_FILES ? 0 : error_from_system(error);
 }
 
 int discard_work_file(WorkFile& work)

@@ -61,7 +61,8 @@ TEST(Check, names_the_logs_a_real_run_would_change_and_ends_with_0_2_or_1)
         bool posix_only = false;  // modes and links of the host, which wine does not show
         std::string read_only = {};  // a directory of mode 0555
     };
-    const std::string taken = "  a.SAVは既にあります。\n  a.LOGは変更されません。\n";
+    const std::string taken = "  a.SAVは既にあります。\n  a.LOGは変更されません。\n"
+                              "  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\n";
     const Case cases[] = {
         {"nothing to do", {{"plain.LOG", plain}, {"other.LOG", plain}}, {"-c", "plain.LOG", "other.LOG"}, "", "", 0},
         {"work to do", {{"a.LOG", log_text}, {"plain.LOG", plain}, {"b.LOG", log_text}},

@@ -141,8 +141,10 @@ TEST_F(Completion, a_dash_offers_every_option_of_the_help_screen)
     for (const std::string& word : offered("teko -"))
         offered_options.insert(word.ends_with("=") ? word.substr(0, word.size() - 1) : word);
     EXPECT_EQ(offered_options, listed);
-    // The one that takes a value is offered with its "=", ready for it.
+    // The ones that take a value are offered with their "=", ready for it;
+    // --backup alone too, whose value may be left out.
     EXPECT_TRUE(offered("teko --pa").contains("--patterns="));
+    EXPECT_EQ(offered("teko --ba"), (std::set<std::string>{"--backup", "--backup="}));
 }
 
 TEST_F(Completion, the_pattern_file_and_names_complete_as_files_of_any_name)
@@ -166,6 +168,12 @@ TEST_F(Completion, the_pattern_file_and_names_complete_as_files_of_any_name)
         {"teko --patterns=te", {"teko.cfg"}},
         {"teko --patterns=-", {"-odd.LOG"}},
         {"teko -n -f teko.cfg 0416.LOG -f -", {"-odd.LOG"}},
+        // The backup controls after --backup=, however abbreviated.
+        {"teko --backup=", {"simple", "numbered", "existing"}},
+        {"teko --backup=nu", {"numbered"}},
+        {"teko --back=e", {"existing"}},
+        // -b takes none: what follows is a name.
+        {"teko -b ", files},
         // No other option takes a value.
         {"teko --quiet=", {}},
         // Names of logs.

@@ -160,7 +160,7 @@ TEST(Names, a_name_in_a_message_is_shown_as_the_console_can_show_it)
             << c.input;
         EXPECT_EQ(result.err, console("  " + c.backup_shown + text("は既にあります。\r\n") + "  " + c.shown +
                                       text("は変更していません。\r\n") + "  " + c.backup_shown +
-                                      text("には以前の元のテキストが入っています。残しておくために別の名前に変えてから、もう一度実行して下さい。\r\n")))
+                                      text("には以前の元のテキストが入っています。残しておくために別の名前に変えてから、もう一度実行して下さい。\r\n  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\r\n")))
             << c.input;
         EXPECT_EQ(scratch.read(c.input), log_text);
         EXPECT_EQ(scratch.read(c.backup), "older backup\r\n");

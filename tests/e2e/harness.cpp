@@ -206,7 +206,8 @@ std::string summary_on_disk(const fs::path& log, const fs::path& backup, const s
 
 std::string keep_backup_advice(const std::string& backup)
 {
-    return "  " + backup + "には以前の元のテキストが入っています。残しておくために別の名前に変えてから、もう一度実行して下さい。\r\n";
+    return "  " + backup + "には以前の元のテキストが入っています。残しておくために別の名前に変えてから、もう一度実行して下さい。\r\n"
+           "  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\r\n";
 }
 
 std::map<std::string, std::string> tree_of(const fs::path& directory)

@@ -390,7 +390,7 @@ TEST(DryRun, reads_and_reports_as_a_run_would_and_changes_nothing)
     const Case cases[] = {
         {{"a.LOG"}, 0, report_lines + would + shift_jis("  a.LOGは a.SAV になり、削除後のテキストが a.LOG になります。\n"), ""},
         {{"b.LOG"}, 255, report_lines + would_not("b.LOG"),
-         shift_jis("  b.SAVは既にあります。\n  b.LOGは変更されません。\n")},
+         shift_jis("  b.SAVは既にあります。\n  b.LOGは変更されません。\n  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\n")},
         {{"a.LOG", "a.TXT"}, 255,
          "a.LOG:\n" + report_lines + would + shift_jis("  a.LOGは a.SAV になり、削除後のテキストが a.LOG になります。\n") +
              "a.TXT:\n" + report_lines + would_not("a.TXT"),

@@ -132,7 +132,7 @@ TEST(Outcome, two_names_of_one_call_that_share_a_backup_name_are_told_apart)
             EXPECT_EQ(result.err,
                       console(shift_jis(head + taken + "  x.TXTは変更していません。\r\n"
                                         "  x.SAVは、この呼び出しで先に置き換えた x.LOG の元のテキストで、x.TXTと"
-                                        "バックアップ名が同じです。残しておくために別の名前に変えてから、もう一度実行して下さい。\r\n")));
+                                        "バックアップ名が同じです。残しておくために別の名前に変えてから、もう一度実行して下さい。\r\n  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\r\n")));
         }
         EXPECT_EQ(result.err.find(shift_jis("削除")), std::string::npos) << old_backup << ": never advises deleting it";
         std::string x_log = shift_jis(summary_on_disk(scratch.work() / "x.LOG", scratch.work() / "x.SAV", log_text,

@@ -291,7 +291,7 @@ TEST(DryRun, a_file_named_twice_is_predicted_as_the_real_run_cleans_it)
          // name again.
          std::string(windows_program ? "" : "./a.TXT:\n") + "  ./a.SAVは既にあります。\n  ./a.TXTは変更していません。\n"
          "  ./a.SAVは、この呼び出しで先に置き換えた a.LOG の元のテキストで、./a.TXTとバックアップ名が同じです。"
-         "残しておくために別の名前に変えてから、もう一度実行して下さい。\n",
+         "残しておくために別の名前に変えてから、もう一度実行して下さい。\n  --backup=numbered を付けて実行すると、元のテキストを番号付きの名前（.~1~.SAV など）で残します。\n",
          {{"a.LOG", filtered}, {"a.SAV", log_text}, {"a.TXT", log_text}}},
     };
     for (const Case& c : cases) {

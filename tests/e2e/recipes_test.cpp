@@ -250,6 +250,13 @@ std::map<std::string, std::function<std::vector<Store>()>> outcomes()
              return std::vector<Store>{{"another pattern file", before, true, 0,
                                         with(before, {{"logs/a.LOG", log_text}, {"logs/a.SAV", two}})}};
          }},
+        {"teko --backup=numbered a.LOG",
+         [] {
+             std::map<std::string, std::string> before = {
+                 {"logs", directory}, {"logs/a.LOG", log_text}, {"logs/a.SAV", plain}};
+             return std::vector<Store>{{"a backup taken by an earlier run", before, true, 0,
+                                        with(before, {{"logs/a.LOG", filtered}, {"logs/a.~1~.SAV", log_text}})}};
+         }},
         {"zcat a.LOG.gz | teko - > a.clean.LOG", [] { return compressed("a.LOG"); }},
         {"zcat 0416.LOG.gz | teko - > 0416.clean.LOG", [] { return compressed("0416.LOG"); }},
         {"find ~/logs -name '*.LOG' -exec teko -- {} +", tree},

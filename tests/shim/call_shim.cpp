@@ -29,6 +29,7 @@
 //   TEKO_SHIM_BEFORE_PLACING=cmd   before the first rename (or exchange) of a hidden .teko-* name
 //   TEKO_SHIM_AFTER_PLACING=cmd    right after that rename returns
 //   TEKO_SHIM_BEFORE_HIDDEN_UNLINK=cmd  before the first unlinkat of a .teko-* name
+//   TEKO_SHIM_BEFORE_BACKUP_LINK=cmd  before the first linkat to a name ending in .SAV
 //   TEKO_SHIM_FCHMOD_FAILS_AFTER_PLACING=1  fchmod fails with EPERM once a hidden name was renamed
 //   TEKO_SHIM_SWAP_AFTER_OPEN=name:a:b  right after the first open for reading of a path
 //                                  ending in name, the directories a and b change places
@@ -426,6 +427,9 @@ int linkat(int from_directory, const char* from, int to_directory, const char* t
 {
     count(c_linkat);
     log_call(std::string("linkat ") + (from[0] == '\0' ? fd_path(from_directory) : from) + " " + to);
+    std::size_t length = std::strlen(to);
+    if (length >= 4 && std::strcmp(to + length - 4, ".SAV") == 0)
+        run_once("TEKO_SHIM_BEFORE_BACKUP_LINK", from, to);
     if (ends_with_setting("TEKO_SHIM_LINK_FAILS", to)) {
         errno = EPERM;
         return -1;

@@ -60,5 +60,33 @@ TEST(FileNames, long_names_are_never_cut)
     EXPECT_EQ(backup_name_for(name), directory + "/" + std::string(200, 'n') + ".SAV");
 }
 
+TEST(FileNames, numbered_backups_count_without_bound_and_only_their_own_series)
+{
+    EXPECT_EQ(numbered_backup_name("logs/x.SAV", "12"), "logs/x.~12~.SAV");
+    const std::pair<const char*, const char*> numbers[] = {
+        {"x.~1~.SAV", "1"},     {"x.~12~.SAV", "12"}, {"x.~01~.SAV", ""},  {"x.~~.SAV", ""},
+        {"x.~1a~.SAV", ""},     {"x.SAV", ""},        {"x.~1~.LOG", ""},   {"xx.~1~.SAV", ""},
+        {"y.~1~.SAV", ""},      {"x.~1~.SAV~", ""},   {"x.~-1~.SAV", ""},
+        {"x.~99999999999999999999999~.SAV", "99999999999999999999999"},
+    };
+    for (const auto& [entry, number] : numbers)
+        EXPECT_EQ(backup_number(entry, "x.SAV"), number) << entry;
+    const std::pair<const char*, const char*> after[] = {
+        {"", "1"}, {"1", "2"}, {"9", "10"}, {"199", "200"}, {"18446744073709551615", "18446744073709551616"},
+    };
+    for (const auto& [number, next] : after)
+        EXPECT_EQ(number_after(number), next) << number;
+    EXPECT_TRUE(number_above("10", "9"));
+    EXPECT_TRUE(number_above("1", ""));
+    EXPECT_FALSE(number_above("", ""));
+    EXPECT_FALSE(number_above("19", "20"));
+    EXPECT_EQ(next_backup_in_series("d/x.SAV", "d/x.SAV", ""), "d/x.~1~.SAV");
+    EXPECT_EQ(next_backup_in_series("d/x.SAV", "d/x.SAV", "7"), "d/x.~8~.SAV");
+    EXPECT_EQ(next_backup_in_series("d/x.SAV", "d/x.~9~.SAV", "7"), "d/x.~10~.SAV");
+    EXPECT_EQ(next_backup_in_series("d/x.SAV", "d/x.~9~.SAV", "12"), "d/x.~13~.SAV");
+    // A log named like a numbered backup has a series of its own.
+    EXPECT_EQ(next_backup_in_series("x.~1~.SAV", "x.~1~.SAV", ""), "x.~1~.~1~.SAV");
+}
+
 }  // namespace
 }  // namespace teko

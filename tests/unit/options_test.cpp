@@ -178,5 +178,57 @@ TEST(Options, are_read_wherever_they_stand_also_under_posixly_correct)
     EXPECT_EQ(unknown.unknown_option, "-x");
 }
 
+TEST(Options, a_backup_control_is_a_word_or_its_abbreviation_as_gnu_tools_read_it)
+{
+    const std::pair<const char*, ControlWord> words[] = {
+        {"simple", ControlWord::simple},       {"never", ControlWord::simple},      {"s", ControlWord::simple},
+        {"ne", ControlWord::simple},           {"numbered", ControlWord::numbered}, {"t", ControlWord::numbered},
+        {"nu", ControlWord::numbered},         {"existing", ControlWord::existing}, {"nil", ControlWord::existing},
+        {"e", ControlWord::existing},          {"ni", ControlWord::existing},       {"none", ControlWord::no_backups},
+        {"off", ControlWord::no_backups},      {"o", ControlWord::no_backups},      {"no", ControlWord::no_backups},
+        // Two controls begin so, or none does.
+        {"n", ControlWord::invalid},           {"", ControlWord::invalid},          {"simpler", ControlWord::invalid},
+        {"Numbered", ControlWord::invalid},
+    };
+    for (const auto& [word, control] : words)
+        EXPECT_EQ(read_control_word(word), control) << word;
+}
+
+TEST(Options, b_alone_takes_version_control_or_existing_and_a_value_wins_over_it)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* version_control;
+        BackupControl backup;
+        const char* invalid;
+    };
+    const Case cases[] = {
+        {{"a.LOG"}, "numbered", BackupControl::simple, ""},
+        {{"-b", "a.LOG"}, "", BackupControl::existing, ""},
+        {{"-nb", "a.LOG"}, "t", BackupControl::numbered, ""},
+        {{"--backup", "a.LOG"}, "never", BackupControl::simple, ""},
+        {{"--backup=nu", "a.LOG"}, "simple", BackupControl::numbered, ""},
+        {{"--backup=", "a.LOG"}, "nil", BackupControl::existing, ""},
+        {{"--back=numbered", "-b", "a.LOG"}, "simple", BackupControl::simple, ""},
+        {{"--backup=numbered", "a.LOG"}, "bogus", BackupControl::numbered, ""},
+        {{"-b", "a.LOG"}, "bogus", BackupControl::simple, "bogus"},
+        {{"--backup=x", "a.LOG"}, "", BackupControl::simple, "x"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"teko"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        CallOptions options = parse_options(arguments, c.version_control);
+        std::string shown = testing::PrintToString(c.arguments) + c.version_control;
+        EXPECT_EQ(options.invalid_control, c.invalid) << shown;
+        EXPECT_EQ(is_usage_error(options), *c.invalid != '\0') << shown;
+        if (*c.invalid == '\0') {
+            EXPECT_EQ(options.backup, c.backup) << shown;
+            EXPECT_EQ(options.names, std::vector<std::string>{"a.LOG"}) << shown;
+        }
+    }
+    // "-b" takes no value of its own: what follows is a name.
+    EXPECT_EQ(parse_options({"teko", "-b", "numbered"}).names, std::vector<std::string>{"numbered"});
+}
+
 }  // namespace
 }  // namespace teko
