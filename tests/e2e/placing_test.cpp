@@ -289,6 +289,8 @@ TEST(Placing, what_becomes_of_the_hidden_name_after_the_exchange_is_said_as_seen
 // run's "backup name taken" is not read as an earlier original.
 TEST(Placing, a_backup_name_that_will_not_go_after_a_failed_placing_is_said)
 {
+    if (windows_program)
+        GTEST_SKIP() << "the shim is preloaded into Linux programs";
     struct Case {
         const char* what;
         std::vector<std::string> environment;
