@@ -71,8 +71,9 @@ PlacingWindow make_placing_window();
 // freed: the run fails as the open did.
 bool make_room(RunState& state, PlacingWindow* window, int error);
 
-// True when the file `name` leads to is the input of a run in the window.
-bool window_holds(const PlacingWindow& window, const std::string& name);
+// True when the file `target` (a name with its links followed) is the
+// input of a run in the window.
+bool window_holds(const PlacingWindow& window, const std::string& target);
 
 // Takes a finished run into the window, placing the window first when the
 // run would not fit in it and after when it is full. The run's outcome is
@@ -90,13 +91,14 @@ void place_window(RunState& state, PlacingWindow& window);
 // call: failed for a usage error, otherwise the worst of the runs'.
 Outcome run_filter(RunState& state, int argument_count, char** arguments);
 
-// One run on the file `name` leads to, from its open to the placing of the
-// files. A dry run (`dry_run`) writes nothing and says what a real run
+// One run on the file `name` leads to (`target`, the name with its links
+// followed, empty where it leads nowhere), from its open to the placing of
+// the files. A dry run (`dry_run`) writes nothing and says what a real run
 // would do, with what earlier runs of the call would have changed by then
 // (`changes`, to which it adds its own).
 // With a `window` holding more than one run, the run's placing waits there.
-Outcome filter_file(RunState& state, const std::string& name, bool dry_run, CallChanges& changes,
-                    PlacingWindow* window = nullptr);
+Outcome filter_file(RunState& state, const std::string& name, const std::string& target, bool dry_run,
+                    CallChanges& changes, PlacingWindow* window = nullptr);
 
 // The directory part of `path`, or "." for a name alone.
 std::string directory_of(const std::string& path);
@@ -226,10 +228,20 @@ std::string error_stream_text(const Console& console, std::string_view format,
 // Throws the work file away and lets go of the input.
 void release_files(RunFiles& files);
 
-// The names among `names` whose files are standard output's or standard
+// A name of the call and the file it leads to, looked up once for the
+// checks made before any run; `found` false where it leads nowhere.
+struct NamedFile {
+    std::string name;
+    std::string target;
+    platform::FileIdentity identity;
+    bool found = false;
+};
+std::vector<NamedFile> look_up_names(const std::vector<std::string>& names);
+
+// The names among `named` whose files are standard output's or standard
 // error's are refused, with a message on the stream that is no input;
 // returns false then.
-bool streams_are_not_inputs(RunState& state, const std::vector<std::string>& names);
+bool streams_are_not_inputs(RunState& state, const std::vector<NamedFile>& named);
 
 // True when standard output or standard error is the file `input`, which
 // `target` names, said on the other one.

@@ -96,8 +96,8 @@ void release_files(RunFiles& files)
     files.held_input = -1;
 }
 
-Outcome filter_file(RunState& state, const std::string& name, bool dry_run, CallChanges& changes,
-                    PlacingWindow* window)
+Outcome filter_file(RunState& state, const std::string& name, const std::string& target, bool dry_run,
+                    CallChanges& changes, PlacingWindow* window)
 {
     if (window != nullptr && window->capacity < 2)
         window = nullptr;
@@ -106,7 +106,7 @@ Outcome filter_file(RunState& state, const std::string& name, bool dry_run, Call
     // A symbolic link is followed to the file it leads to: that file is
     // filtered, its backup and its work file lie beside it, and its name is
     // the one placed, so the link keeps leading to the log.
-    files.input_name = platform::final_target(name);
+    files.input_name = target;
     OpenEnd locked = files.input_name.empty() ? OpenEnd{false, ENOENT} : open_and_lock(state, files);
     // Descriptors that waiting runs hold are given to this one rather than
     // have it fail.
@@ -290,17 +290,26 @@ bool stream_is_input(RunState& state, const std::string& target, const platform:
     return stream_is(state, stream_files(state), target, input);
 }
 
-bool streams_are_not_inputs(RunState& state, const std::vector<std::string>& names)
+std::vector<NamedFile> look_up_names(const std::vector<std::string>& names)
+{
+    std::vector<NamedFile> named;
+    named.reserve(names.size());
+    for (const std::string& name : names) {
+        NamedFile file;
+        file.name = name;
+        file.target = platform::final_target(name);
+        file.found = !file.target.empty() && platform::path_identity(file.target.c_str(), file.identity);
+        named.push_back(std::move(file));
+    }
+    return named;
+}
+
+bool streams_are_not_inputs(RunState& state, const std::vector<NamedFile>& named)
 {
     StreamFiles streams = stream_files(state);
-    for (const std::string& name : names) {
-        platform::FileIdentity input;
-        std::string target = platform::final_target(name);
-        if (target.empty() || !platform::path_identity(target.c_str(), input))
-            continue;
-        if (stream_is(state, streams, target, input))
+    for (const NamedFile& file : named)
+        if (file.found && stream_is(state, streams, file.target, file.identity))
             return false;
-    }
     return true;
 }
 

@@ -144,17 +144,14 @@ void say_output_failure(RunState& state, bool dry_run, const std::string& curren
 // False, said, when a name of the call reaches the pattern file: its text
 // would be cleaned against itself, and the logs after it matched against
 // a log's lines.
-bool pattern_file_is_no_input(RunState& state, const CallOptions& options, const std::vector<std::string>& names)
+bool pattern_file_is_no_input(RunState& state, const CallOptions& options, const std::vector<NamedFile>& named)
 {
     if (!state.pattern_identity_known)
         return true;
-    for (const std::string& name : names) {
-        platform::FileIdentity input;
-        std::string target = platform::final_target(name);
-        if (target.empty() || !platform::path_identity(target.c_str(), input) ||
-            !platform::same_file(input, state.pattern_identity))
+    for (const NamedFile& file : named) {
+        if (!file.found || !platform::same_file(file.identity, state.pattern_identity))
             continue;
-        console_warn(state.console, pattern_file_is_input_text, {SystemName{name}});
+        console_warn(state.console, pattern_file_is_input_text, {SystemName{file.name}});
         if (options.pattern_file)
             console_warn(state.console, pattern_file_given_text, {SystemName{*options.pattern_file}});
         return false;
@@ -199,7 +196,12 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
     // Every name first: a report already written into a later input would be
     // part of it by its own run.
     bool standard_input = names.size() == 1 && names.front() == "-";
-    if (!standard_input && !streams_are_not_inputs(state, names))
+    // Both checks before any run ask of the same files: each name is looked
+    // up once for them.
+    std::vector<NamedFile> named;
+    if (!standard_input)
+        named = look_up_names(names);
+    if (!standard_input && !streams_are_not_inputs(state, named))
         return Outcome::failed;
     state.console.quiet = state.console.quiet || options.quiet;
     state.backup_control = options.backup;
@@ -207,7 +209,7 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
     // that cannot be used stops the call before any name is touched.
     if (!load_pattern_file(state, place))
         return Outcome::failed;
-    if (!standard_input && !pattern_file_is_no_input(state, options, names))
+    if (!standard_input && !pattern_file_is_no_input(state, options, named))
         return Outcome::failed;
     if (standard_input)
         return options.check ? check_standard_input(state) : filter_standard_input(state, options.dry_run);
@@ -232,7 +234,10 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
             const std::string& name = names[at];
             // A file already waiting is placed before it is read again: the same
             // log named twice, or a link to it.
-            if (window_holds(window, name))
+            // One look at where the name leads serves both: the file found
+            // waiting is the file this run opens.
+            std::string target = platform::final_target(name);
+            if (window_holds(window, target))
                 place_window(state, window);
             start_run(state);
             // Quiet, a log's header heads only its summary, said when it is
@@ -241,7 +246,7 @@ Outcome run_filter(RunState& state, int argument_count, char** arguments)
                 console_print(state.console, input_header_text, {SystemName{name}});
             progress_opened(state, name);
             std::size_t cleaned_before = changes.cleaned.size();
-            Outcome outcome = filter_file(state, name, dry_run, changes, &window);
+            Outcome outcome = filter_file(state, name, target, dry_run, changes, &window);
             if (options.check)
                 outcome = check_outcome(state, name, outcome, changes.cleaned.size() > cleaned_before);
             bool waits = std::any_of(window.runs.begin(), window.runs.end(),

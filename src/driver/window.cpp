@@ -86,12 +86,11 @@ bool make_room(RunState& state, PlacingWindow* window, int error)
     return true;
 }
 
-bool window_holds(const PlacingWindow& window, const std::string& name)
+bool window_holds(const PlacingWindow& window, const std::string& target)
 {
     if (window.runs.empty())
         return false;
     platform::FileIdentity named;
-    std::string target = platform::final_target(name);
     if (target.empty() || !platform::path_identity(target.c_str(), named))
         return false;
     return std::any_of(window.runs.begin(), window.runs.end(),

@@ -570,9 +570,10 @@ bool sticky_keeps_name(int fd, const std::string& path)
 {
     struct stat directory;
     struct stat file;
-    if (::stat(path.c_str(), &directory) != 0 || ::fstat(fd, &file) != 0)
+    // The file's owner matters only in a sticky directory: most are not.
+    if (::stat(path.c_str(), &directory) != 0 || (directory.st_mode & S_ISVTX) == 0)
         return false;  // what cannot be looked at fails the run later, with its reason
-    if ((directory.st_mode & S_ISVTX) == 0)
+    if (::fstat(fd, &file) != 0)
         return false;
     uid_t user = ::geteuid();
     if (user == file.st_uid || user == directory.st_uid)

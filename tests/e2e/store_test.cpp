@@ -106,8 +106,8 @@ TEST(Store, a_log_costs_no_more_calls_than_its_budget)
     };
     const Budget budget[] = {
         {"openat", 4, 2}, {"open", 2, 2},     {"renameat2", 1, 1}, {"renameat", 0, 0}, {"linkat", 2, 2},
-        {"unlinkat", 1, 1}, {"fstatat", 7, 7}, {"stat", 3, 4},      {"read", 4, 2},     {"write", 3, 2},
-        {"close", 8, 6},  {"fstat", 13, 10},  {"fsync", 2, 1},     {"syncfs", 0, 0},   {"futimens", 1, 1},
+        {"unlinkat", 1, 1}, {"fstatat", 7, 7}, {"stat", 2, 3},      {"read", 4, 2},     {"write", 3, 2},
+        {"close", 8, 6},  {"fstat", 12, 9},  {"fsync", 2, 1},     {"syncfs", 0, 0},   {"futimens", 1, 1},
         {"fchmod", 2, 2}, {"flock", 1, 1},    {"fcntl", 9, 5},
     };
     std::map<std::string, long> one = calls_cleaning(1);
@@ -123,8 +123,8 @@ TEST(Store, a_log_costs_no_more_calls_than_its_budget)
         alone += one[b.call];
         in_window += per_log;
     }
-    EXPECT_LE(alone, 63);
-    EXPECT_LE(in_window, 49);
+    EXPECT_LE(alone, 61);
+    EXPECT_LE(in_window, 47);
 }
 
 TEST(Store, each_name_is_cleaned_in_turn_under_its_header)
