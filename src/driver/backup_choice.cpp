@@ -10,15 +10,6 @@ namespace teko {
 
 namespace {
 
-// The file name of `path`, without its directory part.
-std::string_view file_part(std::string_view path)
-{
-    std::size_t start = path.size();
-    while (start > 0 && !platform::is_path_separator(path[start - 1]))
-        --start;
-    return path.substr(start);
-}
-
 // The key of the series whose first backup has the file name `first`: the
 // name as the system compares names.
 std::string series_key(std::string_view first)
@@ -86,7 +77,7 @@ void choose_backup_name(BackupControl control, RunFiles& files, CallChanges& cha
         return;
     // The first name while it is free, whatever numbers the series holds.
     std::map<std::string, BackupSeriesState>& directory = series_in(changes, files);
-    BackupSeriesState& series = directory[series_key(file_part(first))];
+    BackupSeriesState& series = directory[series_key(platform::file_part(first))];
     if (control == BackupControl::existing && series.highest.empty())
         return;
     files.backup_numbered = true;

@@ -11,22 +11,9 @@
 
 namespace teko {
 
-namespace {
-
-// The file name of `path`, without its directory part.
-std::string_view file_part(std::string_view path)
-{
-    std::size_t start = path.size();
-    while (start > 0 && !platform::is_path_separator(path[start - 1]))
-        --start;
-    return path.substr(start);
-}
-
-}  // namespace
-
 bool same_entry(const std::string& a, const std::string& b)
 {
-    if (!platform::same_name(file_part(a), file_part(b)))
+    if (!platform::same_name(platform::file_part(a), platform::file_part(b)))
         return false;
     platform::FileIdentity directory_a;
     platform::FileIdentity directory_b;

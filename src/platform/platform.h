@@ -85,6 +85,15 @@ std::string final_target(const std::string& path);
 // True for the characters that end a directory part of a path.
 bool is_path_separator(char c);
 
+// The file name of `path`, without its directory part.
+inline std::string_view file_part(std::string_view path)
+{
+    std::size_t start = path.size();
+    while (start > 0 && !is_path_separator(path[start - 1]))
+        --start;
+    return path.substr(start);
+}
+
 // True when the paths `a` and `b` are one name as the system compares
 // names: byte for byte, or on Windows ignoring case.
 bool same_name(std::string_view a, std::string_view b);

@@ -351,32 +351,34 @@ int openat(int directory, const char* name, int flags, ...)
 int shim_open(const char* path, int flags, ...) __asm__("open");
 int shim_open64(const char* path, int flags, ...) __asm__("open64");
 
-int shim_open(const char* path, int flags, ...)
+// The body of both: counted, and the directories swapped around it where a
+// test asks.
+int open_as(const char* symbol, const char* path, int flags, int mode)
 {
     count(c_open);
-    va_list arguments;
-    va_start(arguments, flags);
-    int mode = open_mode(flags, arguments);
-    va_end(arguments);
     swap_before_open(flags);
-    int result = next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+    int result = next<int (*)(const char*, int, ...)>(symbol)(path, flags, mode);
     if (result >= 0)
         swap_after_open(path, flags);
     return result;
 }
 
-int shim_open64(const char* path, int flags, ...)
+int shim_open(const char* path, int flags, ...)
 {
-    count(c_open);
     va_list arguments;
     va_start(arguments, flags);
     int mode = open_mode(flags, arguments);
     va_end(arguments);
-    swap_before_open(flags);
-    int result = next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
-    if (result >= 0)
-        swap_after_open(path, flags);
-    return result;
+    return open_as("open", path, flags, mode);
+}
+
+int shim_open64(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    int mode = open_mode(flags, arguments);
+    va_end(arguments);
+    return open_as("open64", path, flags, mode);
 }
 
 int renameat2(int from_directory, const char* from, int to_directory, const char* to, unsigned flags)
