@@ -21,8 +21,8 @@ const char completion_script[] = R"(
 loader=$(complete -p -D 2>/dev/null) || exit 4
 loader=${loader#*-F }
 "${loader%% *}" teko "" teko
-spec=$(complete -p teko 2>/dev/null) || exit 5
-function=${spec#*-F }
+registered=$(complete -p teko 2>/dev/null) || exit 5
+function=${registered#*-F }
 function=${function%% *}
 COMP_LINE=$2
 COMP_POINT=${#COMP_LINE}
