@@ -208,6 +208,13 @@ TEST(Check, a_standard_output_that_fails_fails_the_check)
     EXPECT_EQ(closed.status, 1);
     EXPECT_EQ(closed.err, shift_jis("標準出力に書き込めません（Bad file descriptor）。\n"));
     EXPECT_EQ(tree_of(scratch.work()), before);
+    // Standard input takes its own way through the check, and "-" would be
+    // lost there just the same.
+    RunResult closed_input = scratch.run({"-c", "exec \"$0\" -c - >&- <a.LOG", scratch.program().string()},
+                                         {.program = "/bin/sh"});
+    EXPECT_EQ(closed_input.status, 1);
+    EXPECT_EQ(closed_input.err, shift_jis("標準出力に書き込めません（Bad file descriptor）。\n"));
+    EXPECT_EQ(tree_of(scratch.work()), before);
 }
 
 TEST(Check, of_standard_input_says_whether_lines_would_go_and_without_names_is_refused)
