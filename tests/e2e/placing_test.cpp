@@ -311,6 +311,11 @@ TEST(Placing, a_backup_name_that_will_not_go_after_a_failed_placing_is_said)
         RunResult result = scratch.run({"a.LOG"}, {.environment = shim(c.environment)});
         EXPECT_EQ(result.status, 255) << c.what;
         EXPECT_EQ(result.err, console(shift_jis(failed + c.err_after))) << c.what;
+        // The summary is true of the log left: matched, not replaced.
+        EXPECT_EQ(result.out, console(report_lines + shift_jis(summary_on_disk(scratch.work() / "a.LOG",
+                                                                                scratch.work() / "a.SAV", log_text,
+                                                                                filtered, 2, "a.LOG"))))
+            << c.what;
         EXPECT_EQ(names_in(scratch.work()), c.left) << c.what;
         EXPECT_EQ(scratch.read("a.LOG"), log_text) << c.what;
         if (c.left.contains("a.SAV")) {
