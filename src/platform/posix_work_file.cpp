@@ -737,7 +737,9 @@ PlaceResult placed_by_exchange(Placing& p)
         // change during it.
         InputState after;
         if (!read_state(p.input_fd, after) || !same_text(after.status, p.state.status)) {
-            int back = 0;
+            // A name found on another file is no failed call: no reason is
+            // said for it, rather than whatever an earlier call left in errno.
+            errno = 0;
             if (name_reaches(work.directory, old_name, p.input) && name_reaches(work.directory, p.target, p.written) &&
                 ::renameat2(work.directory, old_name, work.directory, p.target.c_str(), RENAME_EXCHANGE) == 0) {
                 // The filtered text under the hidden name again, taken away
@@ -747,7 +749,7 @@ PlaceResult placed_by_exchange(Placing& p)
                 p.exchanged_name.clear();
                 return undo(p, PlaceStep::input_changed, 0);
             }
-            back = errno;
+            int back = errno;
             PlaceResult result = drop_exchanged_name(p, {PlaceStep::changed_when_placed, back, {}});
             if (result.input_at.empty())
                 locate_input(p, result);
