@@ -1034,8 +1034,14 @@ int list_directory(const WorkFile& work, std::vector<std::string>& names)
         ::close(fd);
         return error;
     }
-    errno = 0;
-    while (const struct dirent* entry = ::readdir(listing)) {
+    // errno is cleared before each read: the end of the listing and a
+    // failure differ only by it, and the names kept between reads may
+    // touch it.
+    for (;;) {
+        errno = 0;
+        const struct dirent* entry = ::readdir(listing);
+        if (entry == nullptr)
+            break;
         std::string_view name = entry->d_name;
         if (name != "." && name != "..")
             names.emplace_back(name);
