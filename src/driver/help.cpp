@@ -40,13 +40,6 @@ constexpr std::string_view help_texts[] = {
     "     /q, --quiet          削除した行を表示しません（集計とエラーは表示）\n",
     "     /f FILE, /f:FILE     パターンファイルとして FILE を使います\n",
     "     --patterns=FILE      （/f と同じ）\n",
-    "     -b, --backup[=CONTROL]\n",
-    "           元のファイルを残す名前の付け方: simple（既定）は NAME.SAV、\n",
-    "           numbered は NAME.SAV が既にあれば NAME.~N~.SAV（N は今ある最大の\n",
-    "           番号 + 1）、existing は番号付きがあれば numbered、なければ simple。\n",
-    "           値なしの -b は環境変数 VERSION_CONTROL の値、それもなければ\n",
-    "           existing です。\n",
-    "     --                   以後はすべてファイル名です（/ や - で始まる名前も）\n\n",
 #else
     "   オプション:\n",
     "     -h, --help           この説明を表示します\n",
@@ -56,12 +49,16 @@ constexpr std::string_view help_texts[] = {
     "                          （何も変更しない -n の一種。-n、-q は付けても同じ）\n",
     "     -q, --quiet          削除した行を表示しません（集計とエラーは表示）\n",
     "     -f, --patterns=FILE  パターンファイルとして FILE を使います\n",
+#endif
     "     -b, --backup[=CONTROL]\n",
     "           元のファイルを残す名前の付け方: simple（既定）は NAME.SAV、\n",
     "           numbered は NAME.SAV が既にあれば NAME.~N~.SAV（N は今ある最大の\n",
     "           番号 + 1）、existing は番号付きがあれば numbered、なければ simple。\n",
     "           値なしの -b は環境変数 VERSION_CONTROL の値、それもなければ\n",
     "           existing です。\n",
+#if defined(_WIN32)
+    "     --                   以後はすべてファイル名です（/ や - で始まる名前も）\n\n",
+#else
     "     --                   以後はすべてファイル名です（- で始まる名前も）\n\n",
 #endif
     "   パターンファイル: 一行に一つ、削除する行の先頭を登録します。数に制限\n",

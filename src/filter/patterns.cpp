@@ -24,8 +24,6 @@ namespace {
 // Bytes of a pattern line taken at a time; longer lines take several.
 constexpr std::size_t pattern_piece_size = 4096;
 
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-
 // The byte-order marks of UTF-16, little-endian (Notepad's "Unicode") and
 // big-endian.
 constexpr std::string_view utf16_little_endian_mark = "\xFF\xFE";
@@ -54,10 +52,10 @@ bool open_pattern_file(RunState& state, bool ignoring_case)
 void drop_byte_order_mark(RecordBuffer& piece)
 {
     std::string_view start(reinterpret_cast<const char*>(piece.bytes.get()), piece.length);
-    if (start.substr(0, byte_order_mark.size()) != byte_order_mark)
+    if (start.substr(0, utf8_byte_order_mark.size()) != utf8_byte_order_mark)
         return;
-    piece.length -= byte_order_mark.size();
-    std::memmove(piece.bytes.get(), piece.bytes.get() + byte_order_mark.size(), piece.length);
+    piece.length -= utf8_byte_order_mark.size();
+    std::memmove(piece.bytes.get(), piece.bytes.get() + utf8_byte_order_mark.size(), piece.length);
 }
 
 void append_utf8(std::string& text, std::uint32_t code)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "textio/encoding.h"
 #include "textio/line_copy.h"
 
 namespace teko {
@@ -30,11 +31,9 @@ bool decide_line(bool& after_match, bool empty, Matches&& matches)
     return after_match;
 }
 
-// The UTF-8 byte-order mark some editors put before a log's first line. In
-// the Shift_JIS of code page 932 no character begins with 0xEF, so in a log
-// it is never text.
-constexpr unsigned char byte_order_mark[] = {0xEF, 0xBB, 0xBF};
-constexpr std::size_t byte_order_mark_size = sizeof byte_order_mark;
+// In the Shift_JIS of code page 932 no character begins with 0xEF, so in a
+// log the UTF-8 byte-order mark is never text.
+constexpr std::size_t byte_order_mark_size = utf8_byte_order_mark.size();
 
 void take_excerpt(const unsigned char* text, std::size_t length, Excerpt& excerpt)
 {
@@ -48,7 +47,7 @@ void take_excerpt(const unsigned char* text, std::size_t length, Excerpt& excerp
 std::size_t byte_order_mark_length(const RecordBuffer& record)
 {
     if (record.length < byte_order_mark_size ||
-        std::memcmp(record.bytes.get(), byte_order_mark, byte_order_mark_size) != 0)
+        std::memcmp(record.bytes.get(), utf8_byte_order_mark.data(), byte_order_mark_size) != 0)
         return 0;
     // A CR among its bytes: the line did not begin with the mark.
     if (record.return_runs > 0 && record.returns[0].position < byte_order_mark_size)
@@ -104,7 +103,7 @@ FilterResult filter_records(TextReader& input_file, TextWriter& work_file, Conso
             write_record(work_file, record);
             copy_rest_of_line(input_file, work_file);
         } else {
-            write_bytes(work_file, byte_order_mark, mark);
+            write_bytes(work_file, utf8_byte_order_mark.data(), mark);
             Excerpt excerpt;
             take_excerpt(text, length, excerpt);
             report(excerpt);

@@ -255,7 +255,7 @@ int open_input_in(const WorkFile& work, const std::string& path)
 {
     if (work.directory < 0)
         return open_input(path);
-    std::string name = path.substr(path.find_last_of('/') + 1);
+    std::string name(file_part(path));
     int fd = open_regular(name.c_str(), O_RDONLY | O_NOFOLLOW, work.directory);
     return fd >= 0 ? fd : -errno;
 }
@@ -265,7 +265,7 @@ bool entry_identity(const WorkFile& work, const std::string& path, FileIdentity&
     if (work.directory < 0)
         return path_identity(path.c_str(), identity);
     struct stat status;
-    if (::fstatat(work.directory, path.substr(path.find_last_of('/') + 1).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(work.directory, std::string(file_part(path)).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     fill_identity(status, identity);
     return true;

@@ -737,7 +737,9 @@ PlaceResult placed_by_exchange(Placing& p)
         // change during it.
         InputState after;
         if (!read_state(p.input_fd, after) || !same_text(after.status, p.state.status)) {
-            int back = 0;
+            // A name found on another file is no failed call: no reason is
+            // said for it, rather than whatever an earlier call left in errno.
+            errno = 0;
             if (name_reaches(work.directory, old_name, p.input) && name_reaches(work.directory, p.target, p.written) &&
                 ::renameat2(work.directory, old_name, work.directory, p.target.c_str(), RENAME_EXCHANGE) == 0) {
                 // The filtered text under the hidden name again, taken away
@@ -747,7 +749,7 @@ PlaceResult placed_by_exchange(Placing& p)
                 p.exchanged_name.clear();
                 return undo(p, PlaceStep::input_changed, 0);
             }
-            back = errno;
+            int back = errno;
             PlaceResult result = drop_exchanged_name(p, {PlaceStep::changed_when_placed, back, {}});
             if (result.input_at.empty())
                 locate_input(p, result);
@@ -1032,8 +1034,14 @@ int list_directory(const WorkFile& work, std::vector<std::string>& names)
         ::close(fd);
         return error;
     }
-    errno = 0;
-    while (const struct dirent* entry = ::readdir(listing)) {
+    // errno is cleared before each read: the end of the listing and a
+    // failure differ only by it, and the names kept between reads may
+    // touch it.
+    for (;;) {
+        errno = 0;
+        const struct dirent* entry = ::readdir(listing);
+        if (entry == nullptr)
+            break;
         std::string_view name = entry->d_name;
         if (name != "." && name != "..")
             names.emplace_back(name);

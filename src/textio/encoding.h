@@ -10,6 +10,9 @@
 
 namespace teko {
 
+// The UTF-8 byte-order mark some editors put before a text's first line.
+constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
+
 // The length of the UTF-8 character that begins `bytes`: 1 to 4 when it is
 // whole and well formed (no surrogate, no overlong form, nothing past
 // U+10FFFF), 0 when it is not, and -1 when it is the well-formed start of a
